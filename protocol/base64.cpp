@@ -1,0 +1,69 @@
+#include "protocol/base64.h"
+
+#include <cstring>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+
+char* Base64Encode(const unsigned char* data, int length, void* (*allocate)(std::size_t))
+{
+    BIO* filter = BIO_new(BIO_f_base64());
+    BIO* sink = BIO_new(BIO_s_mem());
+    if (filter == nullptr || sink == nullptr)
+    {
+        BIO_free(filter);
+        BIO_free(sink);
+        return nullptr;
+    }
+    BIO* chain = BIO_push(filter, sink);
+    BIO_set_flags(chain, BIO_FLAGS_BASE64_NO_NL);
+    if (length > 0)
+        BIO_write(chain, data, length);
+    static_cast<void>(BIO_flush(chain));
+
+    char* encoded = nullptr;
+    const long encodedLength = BIO_get_mem_data(sink, &encoded);
+    char* text = nullptr;
+    if (encodedLength >= 0)
+    {
+        const std::size_t size = static_cast<std::size_t>(encodedLength);
+        text = static_cast<char*>(allocate(size + 1));
+        if (text != nullptr)
+        {
+            if (size > 0)
+                std::memcpy(text, encoded, size);
+            text[size] = '\0';
+        }
+    }
+    BIO_free_all(chain);
+    return text;
+}
+
+void KeepDecodedBytes(std::vector<unsigned char>& buffer, int count)
+{
+    // resize never reallocates when shrinking, so the zero bytes after the
+    // kept data stay in the storage.
+    buffer.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+}
+
+std::vector<unsigned char> Base64Decode(const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    std::vector<unsigned char> decoded(length + 1, 0);
+
+    BIO* source = BIO_new_mem_buf(text, -1);
+    BIO* filter = BIO_new(BIO_f_base64());
+    if (source == nullptr || filter == nullptr)
+    {
+        BIO_free(source);
+        BIO_free(filter);
+        KeepDecodedBytes(decoded, 0);
+        return decoded;
+    }
+    BIO* chain = BIO_push(filter, source);
+    BIO_set_flags(chain, BIO_FLAGS_BASE64_NO_NL);
+    const int count = length > 0 ? BIO_read(chain, decoded.data(), static_cast<int>(length)) : 0;
+    BIO_free_all(chain);
+
+    KeepDecodedBytes(decoded, count);
+    return decoded;
+}

@@ -1,0 +1,21 @@
+#include "app/myapp.h"
+#include "app/translate.h"
+#include "protocol/channel.h"
+#include "protocol/commands.h"
+#include "protocol/dispatch.h"
+#include "protocol/label.h"
+
+#include <wx/msgdlg.h>
+
+void DisplayPinErrorCommand()
+{
+    const wxString label = PinLabelFromToken(NextToken(), "PIN");
+    // The label is an argument of the format, never part of it.
+    const wxString message = wxString::Format(Translate("The %s value is incorrect"), label);
+    const wxString caption = Translate("PIN Incorrect");
+
+    // Whatever closes the box, the caller only learns it was seen.
+    wxMessageBox(message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP,
+                 nullptr, wxDefaultCoord, wxDefaultCoord);
+    MyApp::WriteLine(kAcknowledgeLine);
+}

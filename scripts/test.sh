@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds the agent and runs every test:
+# the normal build, then an AddressSanitizer+UBSan build of the same tests.
+# All graphical tests run under one private Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+XVFB_ARGS=(-a -s "-screen 0 1280x1024x24 -noreset")
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  # A test may wait on a window; the timeout keeps a hang from stalling CI.
+  (cd "$dir" && xvfb-run "${XVFB_ARGS[@]}" ctest -j"$jobs" --output-on-failure --timeout 180)
+}
+
+echo "== build and tests"
+run_suite build
+
+echo "== AddressSanitizer + UBSan build and tests"
+# The toolkit and GTK keep memory until exit by design; leaks are not ours
+# to judge there, every invalid access still fails the run.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build-asan -DQUELSOR_SANITIZE=ON

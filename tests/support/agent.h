@@ -1,0 +1,73 @@
+#ifndef QUELSOR_TESTS_AGENT_H
+#define QUELSOR_TESTS_AGENT_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The real agent as its calling module runs it: a child process with pipes on
+// its standard input and output. Standard error is drained into Stderr() so
+// that a chatty toolkit can never block the child.
+struct AgentOptions
+{
+    std::vector<std::string> args;                           // after argv[0]
+    std::vector<std::pair<std::string, std::string>> env;    // set or override
+    std::vector<std::string> unsetEnv;                       // remove
+    std::string program;                                     // empty: the built agent
+};
+
+class Agent
+{
+public:
+    explicit Agent(const AgentOptions& options = {});
+    ~Agent();
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    // One line of output including its newline; what came before EOF or the
+    // timeout when no full line arrives.
+    std::string ReadLine(int timeoutMs = 10000);
+    // Everything up to end of output (the process closed stdout or exited).
+    std::string ReadToEnd(int timeoutMs = 10000);
+    // Whatever arrives within timeoutMs; stops early at end of output.
+    std::string ReadFor(int timeoutMs);
+    bool AtEnd() const { return m_outFd < 0; }
+
+    void Write(const std::string& bytes);
+    void CloseInput();
+
+    // Exit status (0-255), 128 + signal for a killed child, -1 on timeout.
+    int Wait(int timeoutMs = 10000);
+    void Signal(int signal);
+    bool Running();
+
+    const std::string& Stderr() const { return m_stderr; }
+
+private:
+    bool Pump(int timeoutMs); // reads what is there; false on timeout
+    std::string TakeLine(bool untilEnd);
+
+    pid_t m_pid = -1;
+    int m_inFd = -1;
+    int m_outFd = -1;
+    int m_errFd = -1;
+    int m_status = -1;
+    std::string m_out;
+    std::string m_stderr;
+};
+
+// The request line for a command word and arguments already Base64-encoded.
+std::string Request(const std::string& word, const std::vector<std::string>& args = {});
+// Base64 of "S:" + label, as the calling module sends a label argument.
+std::string LabelArgument(const std::string& label);
+std::string EncodeBase64(const std::string& bytes);
+std::string DecodeBase64(const std::string& text);
+
+// Path of the built agent.
+std::string AgentPath();
+
+#endif

@@ -1,0 +1,224 @@
+#include "tests/support/xsession.h"
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+extern "C" {
+#include <xdo.h>
+}
+
+namespace
+{
+// Errors for windows that vanished between listing and asking are expected.
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+constexpr useconds_t kKeyDelayUs = 15000;
+} // namespace
+
+struct XSession::Impl
+{
+    Display* display = nullptr;
+    xdo_t* xdo = nullptr;
+    Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, wmDeleteWindow = 0;
+
+    pid_t PidOf(Window w)
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        pid_t pid = 0;
+        if (XGetWindowProperty(display, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr && count == 1)
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
+    std::string TitleOf(Window w)
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display, w, netWmName, 0, 4096, False, utf8String, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr)
+            title.assign(reinterpret_cast<char*>(data), count);
+        if (data)
+            XFree(data);
+        if (title.empty())
+        {
+            char* name = nullptr;
+            if (XFetchName(display, w, &name) && name)
+            {
+                title = name;
+                XFree(name);
+            }
+        }
+        return title;
+    }
+
+    bool Viewable(Window w)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, w, &attributes))
+            return false;
+        return attributes.map_state == IsViewable;
+    }
+
+    std::vector<Window> TopLevels()
+    {
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        {
+            result.assign(children, children + count);
+            XFree(children);
+        }
+        return result;
+    }
+};
+
+XSession::XSession() : m_impl(new Impl)
+{
+    XSetErrorHandler(IgnoreXErrors);
+    m_impl->display = XOpenDisplay(nullptr);
+    if (m_impl->display == nullptr)
+        throw std::runtime_error("no X display");
+    m_impl->xdo = xdo_new_with_opened_display(m_impl->display, nullptr, 0);
+    m_impl->netWmName = XInternAtom(m_impl->display, "_NET_WM_NAME", False);
+    m_impl->utf8String = XInternAtom(m_impl->display, "UTF8_STRING", False);
+    m_impl->netWmPid = XInternAtom(m_impl->display, "_NET_WM_PID", False);
+    m_impl->wmProtocols = XInternAtom(m_impl->display, "WM_PROTOCOLS", False);
+    m_impl->wmDeleteWindow = XInternAtom(m_impl->display, "WM_DELETE_WINDOW", False);
+}
+
+XSession::~XSession()
+{
+    // xdo closes the display it was given.
+    xdo_free(m_impl->xdo);
+    delete m_impl;
+}
+
+XSession::WindowId XSession::WaitForWindow(const std::string& title, pid_t pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do
+    {
+        for (Window w : m_impl->TopLevels())
+        {
+            if (pid != 0 && m_impl->PidOf(w) != pid)
+                continue;
+            if (m_impl->Viewable(w) && m_impl->TitleOf(w) == title)
+                return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+XSession::WindowId XSession::WaitForAnyWindow(pid_t pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do
+    {
+        for (Window w : m_impl->TopLevels())
+            if (m_impl->PidOf(w) == pid && m_impl->Viewable(w))
+                return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+std::vector<std::string> XSession::Titles(pid_t pid)
+{
+    std::vector<std::string> titles;
+    for (Window w : m_impl->TopLevels())
+        if (m_impl->PidOf(w) == pid && m_impl->Viewable(w))
+            titles.push_back(m_impl->TitleOf(w));
+    return titles;
+}
+
+std::string XSession::Title(WindowId window)
+{
+    return m_impl->TitleOf(window);
+}
+
+bool XSession::IsShown(WindowId window)
+{
+    return m_impl->Viewable(window);
+}
+
+bool XSession::WaitUntilGone(WindowId window, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_impl->Viewable(window))
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void XSession::Geometry(WindowId window, int& width, int& height)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_impl->display, window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+}
+
+void XSession::Focus(WindowId window)
+{
+    xdo_focus_window(m_impl->xdo, window);
+    xdo_wait_for_window_focus(m_impl->xdo, window, 1);
+    XSync(m_impl->display, False);
+}
+
+void XSession::Type(WindowId window, const std::string& text)
+{
+    static_cast<void>(window);
+    xdo_enter_text_window(m_impl->xdo, CURRENTWINDOW, text.c_str(), kKeyDelayUs);
+    XSync(m_impl->display, False);
+}
+
+void XSession::Key(WindowId window, const std::string& sequence)
+{
+    static_cast<void>(window);
+    xdo_send_keysequence_window(m_impl->xdo, CURRENTWINDOW, sequence.c_str(), kKeyDelayUs);
+    XSync(m_impl->display, False);
+}
+
+void XSession::Close(WindowId window)
+{
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = m_impl->wmProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(m_impl->wmDeleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_impl->display, window, False, NoEventMask, &event);
+    XSync(m_impl->display, False);
+}
+
+void XSession::Sync()
+{
+    XSync(m_impl->display, False);
+}

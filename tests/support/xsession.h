@@ -1,0 +1,52 @@
+#ifndef QUELSOR_TESTS_XSESSION_H
+#define QUELSOR_TESTS_XSESSION_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A client of the test X server that finds the agent's windows and drives
+// them with real X input, as a user at the keyboard would. There is no window
+// manager: a window is focused before it is typed into.
+class XSession
+{
+public:
+    using WindowId = unsigned long;
+
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // The viewable top-level window of pid (any pid when 0) whose title is
+    // exactly title; 0 when none appears within timeoutMs.
+    WindowId WaitForWindow(const std::string& title, pid_t pid = 0, int timeoutMs = 10000);
+    // Any viewable top-level window of pid; 0 on timeout.
+    WindowId WaitForAnyWindow(pid_t pid, int timeoutMs = 10000);
+    // Viewable top-level windows of pid, by title.
+    std::vector<std::string> Titles(pid_t pid);
+    std::string Title(WindowId window);
+    bool IsShown(WindowId window);
+    // Waits until the window is gone or unmapped.
+    bool WaitUntilGone(WindowId window, int timeoutMs = 10000);
+    // Size of the window as the X server has it.
+    void Geometry(WindowId window, int& width, int& height);
+
+    // Gives the window the keyboard focus and waits until the server has it.
+    void Focus(WindowId window);
+    // Types UTF-8 text into the focused window.
+    void Type(WindowId window, const std::string& text);
+    // Presses a key sequence such as "Return", "Escape", "BackSpace", "alt+F4".
+    void Key(WindowId window, const std::string& sequence);
+    // Asks the window to close as its close box would (WM_DELETE_WINDOW).
+    void Close(WindowId window);
+    // Waits until every event sent so far has been processed by the server.
+    void Sync();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+#endif
