@@ -42,13 +42,18 @@ void ServeRequest(char* line, int size)
     case CommandWord::None:
         MyApp::WriteLine(kNoCommandLine);
         break;
+    case CommandWord::GetPinValue:
+        GetPinValueCommand(line, size);
+        break;
+    case CommandWord::GetPinRole:
+        GetPinRoleCommand(line, size);
+        break;
     case CommandWord::DisplayPinError:
         DisplayPinErrorCommand();
         break;
-    case CommandWord::GetPinValue:
-    case CommandWord::GetPinRole:
     case CommandWord::DisplayPinPad:
-        // Not served yet: answered like a word the agent does not know.
+        DisplayPinPadCommand();
+        break;
     case CommandWord::Unknown:
         // The caller sees only the end of the output.
         break;
