@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -80,6 +81,13 @@ Agent::Agent(const AgentOptions& options)
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        // The caller's own choice for SIGPIPE (ignored below) is not the
+        // agent's: start it with the default, as a plain caller would.
+        signal(SIGPIPE, SIG_DFL);
+        if (options.uid >= 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.uid)) != 0 ||
+             setuid(static_cast<uid_t>(options.uid)) != 0))
+            _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -187,6 +195,11 @@ void Agent::CloseInput()
     CloseFd(m_inFd);
 }
 
+void Agent::CloseOutput()
+{
+    CloseFd(m_outFd);
+}
+
 int Agent::Wait(int timeoutMs)
 {
     if (m_status >= 0 || m_pid < 0)
@@ -199,6 +212,7 @@ int Agent::Wait(int timeoutMs)
         if (done == m_pid)
         {
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
             return m_status;
         }
         if (MsLeft(deadline) == 0)
@@ -222,6 +236,7 @@ bool Agent::Running()
     if (waitpid(m_pid, &status, WNOHANG) == m_pid)
     {
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
         return false;
     }
     return true;

@@ -16,6 +16,7 @@ struct AgentOptions
     std::vector<std::pair<std::string, std::string>> env;    // set or override
     std::vector<std::string> unsetEnv;                       // remove
     std::string program;                                     // empty: the built agent
+    int uid = -1;                                            // run as this user and group id
 };
 
 class Agent
@@ -39,11 +40,15 @@ public:
 
     void Write(const std::string& bytes);
     void CloseInput();
+    // Closes the read end of the agent's standard output: the caller is gone.
+    void CloseOutput();
 
     // Exit status (0-255), 128 + signal for a killed child, -1 on timeout.
     int Wait(int timeoutMs = 10000);
     void Signal(int signal);
     bool Running();
+    // Whether the kernel wrote a core dump when the child died (after Wait).
+    bool CoreDumped() const { return m_coreDumped; }
 
     const std::string& Stderr() const { return m_stderr; }
 
@@ -56,6 +61,7 @@ private:
     int m_outFd = -1;
     int m_errFd = -1;
     int m_status = -1;
+    bool m_coreDumped = false;
     std::string m_out;
     std::string m_stderr;
 };

@@ -93,10 +93,14 @@ struct XSession::Impl
     }
 };
 
-XSession::XSession() : m_impl(new Impl)
+XSession::XSession() : XSession(nullptr)
+{
+}
+
+XSession::XSession(const char* displayName) : m_impl(new Impl)
 {
     XSetErrorHandler(IgnoreXErrors);
-    m_impl->display = XOpenDisplay(nullptr);
+    m_impl->display = XOpenDisplay(displayName);
     if (m_impl->display == nullptr)
         throw std::runtime_error("no X display");
     m_impl->xdo = xdo_new_with_opened_display(m_impl->display, nullptr, 0);

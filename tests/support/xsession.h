@@ -15,6 +15,8 @@ public:
     using WindowId = unsigned long;
 
     XSession();
+    // A client of the named display (":N") instead of $DISPLAY.
+    explicit XSession(const char* displayName);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;

@@ -1,0 +1,133 @@
+#include "tests/support/agent.h"
+#include "tests/support/xserver.h"
+#include "tests/support/xsession.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
+
+// "soft hard" of the core file size limit of pid, from /proc/pid/limits.
+std::string CoreLimit(pid_t pid)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line))
+    {
+        if (line.rfind("Max core file size", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(sizeof "Max core file size" - 1));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        return soft + " " + hard;
+    }
+    return "";
+}
+
+// The kernel hands the /proc files of a process that is not dumpable to
+// root, whoever runs it; those of any other process belong to its user.
+uid_t ProcOwner(pid_t pid)
+{
+    struct stat info{};
+    if (stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &info) != 0)
+        return static_cast<uid_t>(-1);
+    return info.st_uid;
+}
+
+constexpr int kNobody = 65534;
+
+TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
+{
+    // The agent runs as an ordinary user on a private display that user may
+    // reach (this server has no cookie), so the owner of its /proc files
+    // tells whether it is dumpable.
+    XServer server;
+    ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
+    AgentOptions asNobody;
+    asNobody.uid = kNobody;
+    asNobody.env = {{"DISPLAY", server.Name()}, {"HOME", "/nonexistent"}};
+    asNobody.unsetEnv = {"XAUTHORITY"};
+
+    // The same user's ordinary process, for comparison.
+    AgentOptions sleeper = asNobody;
+    sleeper.program = "/bin/sleep";
+    sleeper.args = {"60"};
+    Agent plain(sleeper);
+
+    Agent agent(asNobody);
+    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
+    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
+    XSession x(server.Name().c_str());
+    const auto box = x.WaitForWindow("PIN Incorrect", agent.Pid());
+    ASSERT_NE(box, 0u) << agent.Stderr();
+
+    EXPECT_EQ(CoreLimit(agent.Pid()), "0 0");
+    EXPECT_EQ(ProcOwner(plain.Pid()), static_cast<uid_t>(kNobody));
+    EXPECT_EQ(ProcOwner(agent.Pid()), 0u) << "the agent is dumpable";
+
+    x.Close(box);
+    EXPECT_EQ(agent.ReadToEnd(), "O \n");
+    EXPECT_EQ(agent.Wait(), 255);
+}
+
+// Runs a child in a scratch directory with core files allowed by the
+// inherited limit, kills it with SIGSEGV and tells whether the kernel dumped.
+bool DumpsCoreOnSegv(const AgentOptions& options, const std::string& windowTitle)
+{
+    char directory[] = "/tmp/quelsor-core-XXXXXX";
+    EXPECT_NE(mkdtemp(directory), nullptr);
+    char previous[4096];
+    EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
+    EXPECT_EQ(chdir(directory), 0);
+    Agent agent(options);
+    EXPECT_EQ(chdir(previous), 0);
+
+    if (!windowTitle.empty())
+    {
+        XSession x;
+        EXPECT_EQ(agent.ReadLine(), kHandshake);
+        agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
+        EXPECT_NE(x.WaitForWindow(windowTitle, agent.Pid()), 0u);
+    }
+    agent.Signal(SIGSEGV);
+    EXPECT_EQ(agent.Wait(30000), 128 + SIGSEGV);
+    const bool dumped = agent.CoreDumped();
+    static_cast<void>(std::system(("rm -rf " + std::string(directory)).c_str()));
+    return dumped;
+}
+
+TEST(MemoryPrivacy, ACrashWritesNoCoreFile)
+{
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    if (core.rlim_max == 0)
+        GTEST_SKIP() << "core files are forbidden here already";
+    const rlimit saved = core;
+    core.rlim_cur = core.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+
+    // An ordinary process under the same limit does dump, so the machine
+    // would write one for the agent too if the agent allowed it.
+    AgentOptions plain;
+    plain.program = "/bin/sleep";
+    plain.args = {"60"};
+    const bool plainDumps = DumpsCoreOnSegv(plain, "");
+    const bool agentDumps = DumpsCoreOnSegv(AgentOptions{}, "PIN Incorrect");
+    setrlimit(RLIMIT_CORE, &saved);
+
+    if (!plainDumps)
+        GTEST_SKIP() << "this machine writes no core files at all (core_pattern)";
+    EXPECT_FALSE(agentDumps);
+}
+} // namespace
