@@ -9,6 +9,8 @@ PACKAGES=(
   gettext locales
   libgtest-dev
   xvfb xauth x11-utils xdotool libxdo-dev libx11-dev
+  clang libclang-rt-14-dev
+  gdb valgrind
 )
 
 SUDO=""

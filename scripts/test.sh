@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds the agent and runs every test:
-# the normal build, then an AddressSanitizer+UBSan build of the same tests.
+# the normal build, then an AddressSanitizer+UBSan build of the same tests,
+# then the fuzzers over the request path for a bounded time each.
 # All graphical tests run under one private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,3 +27,6 @@ echo "== AddressSanitizer + UBSan build and tests"
 # to judge there, every invalid access still fails the run.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DQUELSOR_SANITIZE=ON
+
+echo "== fuzzers"
+bash scripts/fuzz.sh "${QUELSOR_FUZZ_SECONDS:-30}"
