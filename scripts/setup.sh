@@ -8,7 +8,7 @@ PACKAGES=(
   libwxgtk3.2-dev libssl-dev
   gettext locales
   libgtest-dev
-  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev
+  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
   clang libclang-rt-14-dev
   gdb valgrind
 )
