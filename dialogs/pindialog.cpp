@@ -77,7 +77,13 @@ P11PinDialog::P11PinDialog(const wxString& pinLabel) : PinDialog(nullptr)
     m_labelText->SetLabel(wxString::Format(m_labelText->GetLabel(), pinLabel));
 }
 
-P11PinDialog::~P11PinDialog() = default;
+P11PinDialog::~P11PinDialog()
+{
+    // Whatever ended the dialog, the field still holds the PIN. Removing the
+    // text goes straight to GTK's entry buffer, which wipes the bytes it
+    // drops; destroying the window would free them as they are.
+    m_pinText->Remove(0, m_pinText->GetLastPosition());
+}
 
 void P11PinDialog::OnPinText(wxCommandEvent& event)
 {

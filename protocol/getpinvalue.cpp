@@ -13,9 +13,16 @@ void GetPinValueCommand(char* line, int size)
 
     // The reply goes out while the dialog, and with it the field, still
     // exists; the dialog is destroyed when the command returns.
+    // The field is emptied when the dialog is destroyed (P11PinDialog).
     P11PinDialog dialog(label);
     if (dialog.ShowModal() == wxID_OK)
-        WritePinReply(dialog.m_pinText->GetValue(), line, size);
+    {
+        wxString pin = dialog.m_pinText->GetValue();
+        WritePinReply(pin, line, size);
+        WipeString(pin);
+    }
     else
+    {
         MyApp::WriteLine(kRefusedLine);
+    }
 }

@@ -59,3 +59,12 @@ void WritePinReply(const wxString& pin, char* line, int size, const SecretBuffer
     OPENSSL_cleanse(utf8, capacity);
     buffers.release(utf8);
 }
+
+void WipeString(wxString& text)
+{
+    // wc_str() is the string's own storage in this build (wide characters,
+    // the standard library's string underneath), not a converted copy.
+    if (!text.empty())
+        OPENSSL_cleanse(const_cast<wchar_t*>(text.wc_str()), text.length() * sizeof(wchar_t));
+    text.clear();
+}

@@ -21,4 +21,8 @@ struct SecretBuffers
 // included, holds any byte of the PIN.
 void WritePinReply(const wxString& pin, char* line, int size, const SecretBuffers& buffers = SecretBuffers());
 
+// Overwrites the characters of a string that held the PIN with zeros, in its
+// own storage, and leaves it empty.
+void WipeString(wxString& text);
+
 #endif

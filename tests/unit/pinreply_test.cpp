@@ -154,4 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"NoMemoryForUtf8Copy", "1234", 0, "E 1\n", 5},
                     ReplyCase{"NoMemoryForBase64", "1234", 1, "E 1\n", 5}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST(WipeString, ZeroesTheStringsOwnStorageAndEmptiesIt)
+{
+    wxString pin = Utf8("1234é€5678-long-enough-for-the-heap");
+    const std::size_t length = pin.length();
+    // clear() keeps the storage, so it can be looked at after the wipe.
+    const wchar_t* storage = pin.wc_str();
+    WipeString(pin);
+    EXPECT_TRUE(pin.empty());
+    EXPECT_EQ(pin.wc_str(), storage);
+    EXPECT_TRUE(std::all_of(storage, storage + length, [](wchar_t c) { return c == 0; }));
+}
 } // namespace
