@@ -19,7 +19,30 @@ void ExpectNoCrashReport(const Agent& agent)
         EXPECT_EQ(agent.Stderr().find(mark), std::string::npos) << agent.Stderr();
 }
 
-TEST(DisplayGone, AgentEndsWithoutAReplyInsteadOfHanging)
+// A request whose window stays up until the user acts.
+struct Windowed
+{
+    const char* name;
+    std::string request;
+    const char* title;
+    const char* typed; // into the window before the caller or display goes
+};
+
+const Windowed kWindowed[] = {
+    {"PinErrorBox", Request("DISPLAYPINERROR", {LabelArgument("User PIN")}), "PIN Incorrect", ""},
+    {"PinEntry", Request("GETPINVALUE", {LabelArgument("User PIN")}), "Please enter your User PIN", "84736251"},
+};
+
+std::string WindowedName(const testing::TestParamInfo<Windowed>& info)
+{
+    return info.param.name;
+}
+
+class DisplayGone : public testing::TestWithParam<Windowed>
+{
+};
+
+TEST_P(DisplayGone, AgentEndsWithoutAReplyInsteadOfHanging)
 {
     XServer server;
     ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
@@ -27,12 +50,15 @@ TEST(DisplayGone, AgentEndsWithoutAReplyInsteadOfHanging)
     options.env = {{"DISPLAY", server.Name()}};
     Agent agent(options);
     ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
+    agent.Write(GetParam().request);
     {
         // Our own connection goes before the server does, or Xlib would end
         // the test process on the broken connection.
         XSession x(server.Name().c_str());
-        ASSERT_NE(x.WaitForWindow("PIN Incorrect", agent.Pid()), 0u) << agent.Stderr();
+        const auto window = x.WaitForWindow(GetParam().title, agent.Pid());
+        ASSERT_NE(window, 0u) << agent.Stderr();
+        x.Focus(window);
+        x.Type(window, GetParam().typed);
     }
     server.Kill();
 
@@ -41,11 +67,13 @@ TEST(DisplayGone, AgentEndsWithoutAReplyInsteadOfHanging)
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_NE(status, -1) << "the agent outlived its display";
     EXPECT_LT(took, std::chrono::seconds(5));
-    // The box was never dismissed: acknowledging it would be a lie.
+    // The window was never answered: any reply would be a lie.
     EXPECT_EQ(agent.ReadToEnd(), "");
     EXPECT_LT(status, 128) << "killed by a signal";
     ExpectNoCrashReport(agent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, DisplayGone, testing::ValuesIn(kWindowed), WindowedName);
 
 TEST(CallerGone, ClosedPipesBeforeTheHandshakeEndTheAgentNormally)
 {
@@ -56,20 +84,28 @@ TEST(CallerGone, ClosedPipesBeforeTheHandshakeEndTheAgentNormally)
     ExpectNoCrashReport(agent);
 }
 
-TEST(CallerGone, ReplyToAClosedPipeEndsTheAgentNormally)
+class CallerGone : public testing::TestWithParam<Windowed>
+{
+};
+
+TEST_P(CallerGone, ReplyToAClosedPipeEndsTheAgentNormally)
 {
     Agent agent;
     XSession x;
     ASSERT_EQ(agent.ReadLine(), kHandshake);
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
-    const auto box = x.WaitForWindow("PIN Incorrect", agent.Pid());
-    ASSERT_NE(box, 0u) << agent.Stderr();
+    agent.Write(GetParam().request);
+    const auto window = x.WaitForWindow(GetParam().title, agent.Pid());
+    ASSERT_NE(window, 0u) << agent.Stderr();
+    x.Focus(window);
+    x.Type(window, GetParam().typed);
     agent.CloseOutput();
     agent.CloseInput();
-    x.Close(box);
+    x.Key(window, "Return");
     EXPECT_EQ(agent.Wait(30000), 255);
     ExpectNoCrashReport(agent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, CallerGone, testing::ValuesIn(kWindowed), WindowedName);
 
 constexpr int kCrowd = 30;
 

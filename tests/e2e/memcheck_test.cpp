@@ -150,7 +150,11 @@ TEST_P(Memcheck, NoInvalidAccessAndNoLeakOfOurs)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, Memcheck,
-    testing::Values(Run{"PinErrorBox", Request("DISPLAYPINERROR", {LabelArgument("User PIN")}), "PIN Incorrect", "",
+    testing::Values(Run{"PinEntryConfirmed", Request("GETPINVALUE", {LabelArgument("User PIN")}),
+                        "Please enter your User PIN", "84736251", "Return", "O " + EncodeBase64("84736251") + "\n"},
+                    Run{"PinEntryCancelled", Request("GETPINVALUE", {LabelArgument("User PIN")}),
+                        "Please enter your User PIN", "84736251", "Escape", "E 1\n"},
+                    Run{"PinErrorBox", Request("DISPLAYPINERROR", {LabelArgument("User PIN")}), "PIN Incorrect", "",
                         "Return", "O \n"}),
     [](const testing::TestParamInfo<Run>& info) { return info.param.name; });
 } // namespace
