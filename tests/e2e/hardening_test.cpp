@@ -67,9 +67,9 @@ TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
 
     Agent agent(asNobody);
     ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
+    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
     XSession x(server.Name().c_str());
-    const auto box = x.WaitForWindow("PIN Incorrect", agent.Pid());
+    const auto box = x.WaitForWindow("Please enter your User PIN", agent.Pid());
     ASSERT_NE(box, 0u) << agent.Stderr();
 
     EXPECT_EQ(CoreLimit(agent.Pid()), "0 0");
@@ -77,7 +77,7 @@ TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
     EXPECT_EQ(ProcOwner(agent.Pid()), 0u) << "the agent is dumpable";
 
     x.Close(box);
-    EXPECT_EQ(agent.ReadToEnd(), "O \n");
+    EXPECT_EQ(agent.ReadToEnd(), "E 1\n");
     EXPECT_EQ(agent.Wait(), 255);
 }
 
@@ -93,7 +93,13 @@ bool DumpsCoreOnSegv(const AgentOptions& options, const std::string& windowTitle
     Agent agent(options);
     EXPECT_EQ(chdir(previous), 0);
 
-    if (!windowTitle.empty())
+    if (windowTitle.empty())
+    {
+        // Signalled only once it runs the program, not the test's own copy
+        // between fork and exec.
+        EXPECT_EQ(agent.ReadLine(), "ready\n");
+    }
+    else
     {
         XSession x;
         EXPECT_EQ(agent.ReadLine(), kHandshake);
@@ -120,8 +126,8 @@ TEST(MemoryPrivacy, ACrashWritesNoCoreFile)
     // An ordinary process under the same limit does dump, so the machine
     // would write one for the agent too if the agent allowed it.
     AgentOptions plain;
-    plain.program = "/bin/sleep";
-    plain.args = {"60"};
+    plain.program = "/bin/sh";
+    plain.args = {"-c", "echo ready; exec sleep 60"};
     const bool plainDumps = DumpsCoreOnSegv(plain, "");
     const bool agentDumps = DumpsCoreOnSegv(AgentOptions{}, "PIN Incorrect");
     setrlimit(RLIMIT_CORE, &saved);
