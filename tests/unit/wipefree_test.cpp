@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, FreedBlock, testing::Values(Release::Free, Re
 
 TEST(WipingRealloc, ShrinkingKeepsTheDataInPlace)
 {
+    if (Sanitized())
+        GTEST_SKIP() << "AddressSanitizer owns the heap in this build";
     auto* block = static_cast<unsigned char*>(std::malloc(kSize));
     ASSERT_NE(block, nullptr);
     std::memset(block, 0xA5, kSize);
