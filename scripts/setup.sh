@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libwxgtk3.2-dev libssl-dev
   gettext locales
+  dpkg-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool libxdo-dev libx11-dev
 )
