@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
 
 label="User PIN"
 request="DISPLAYPINERROR $(printf 'S:%s' "$label" | base64 -w0)"

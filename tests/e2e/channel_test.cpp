@@ -1,5 +1,7 @@
 #include "tests/support/agent.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -63,14 +65,46 @@ TEST(AgentStartup, NoDisplayGivesNoOutputAtAll)
     EXPECT_EQ(agent.Wait(), 255);
 }
 
-TEST(AgentStartup, UngeneratedLocaleStillServes)
+// Locale trouble is silent: no warning box may be left queued to block the
+// exit after the reply. Each row must end the process promptly.
+struct LocaleTrouble
+{
+    const char* name;
+    const char* lang;
+    bool withoutCatalogs; // the agent copied to a directory with no Languages/
+};
+
+class AgentLocaleTrouble : public testing::TestWithParam<LocaleTrouble>
+{
+};
+
+TEST_P(AgentLocaleTrouble, StillServesAndExits)
 {
     AgentOptions options;
-    options.env = {{"LANG", "de_DE.UTF-8"}};
-    options.unsetEnv = {"LC_ALL"};
-    Agent agent(options);
-    agent.Write("\n");
-    EXPECT_EQ(agent.ReadToEnd(), kHandshake + "ERROR : No command found\n");
-    EXPECT_EQ(agent.Wait(), 255);
+    options.env = {{"LANG", GetParam().lang}};
+    options.unsetEnv = {"LC_ALL", "LC_MESSAGES", "LANGUAGE"};
+    std::filesystem::path copyDir;
+    if (GetParam().withoutCatalogs)
+    {
+        char pattern[] = "/tmp/quelsor-nocatalog-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        copyDir = pattern;
+        options.program = (copyDir / "quelsorpkcs11gui").string();
+        std::filesystem::copy_file(AgentPath(), options.program);
+    }
+    {
+        Agent agent(options);
+        agent.Write("\n");
+        EXPECT_EQ(agent.ReadToEnd(), kHandshake + "ERROR : No command found\n");
+        EXPECT_EQ(agent.Wait(), 255);
+    }
+    if (!copyDir.empty())
+        std::filesystem::remove_all(copyDir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, AgentLocaleTrouble,
+                         testing::Values(LocaleTrouble{"UngeneratedLocale", "de_DE.UTF-8", false},
+                                         LocaleTrouble{"UnknownLanguage", "xx_YY.UTF-8", false},
+                                         LocaleTrouble{"FrenchWithoutCatalogs", "fr_FR.UTF-8", true}),
+                         [](const testing::TestParamInfo<LocaleTrouble>& info) { return info.param.name; });
 } // namespace
