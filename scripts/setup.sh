@@ -9,7 +9,7 @@ PACKAGES=(
   gettext locales
   dpkg-dev
   libgtest-dev
-  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev
+  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
 )
 
 SUDO=""
