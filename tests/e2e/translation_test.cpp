@@ -1,11 +1,11 @@
-// The agent in the user's language: from the build tree and from an installed
-// tree, and in English when the user's locale is not generated on the machine.
+// The agent in the user's language from an installed tree, and in English
+// when the user's locale is not generated on the machine. (French from the
+// build tree is one of the PIN entry's own cases.)
 #include "tests/support/agent.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <locale.h>
@@ -70,9 +70,15 @@ class AgentLanguage : public testing::TestWithParam<LanguageCase>
 {
 };
 
-TEST_P(AgentLanguage, ShowsTheTitleOfTheLanguageAndRepliesAsInEnglish)
+TEST_P(AgentLanguage, TitleInTheLanguageReplyAsInEnglish)
 {
     const LanguageCase& row = GetParam();
+    // A catalog ships for German: only a locale the machine never generated
+    // shows the fallback to English.
+    if (std::string(row.lang).rfind("de_DE", 0) == 0)
+    {
+        ASSERT_FALSE(LocaleGenerated(row.lang)) << row.lang << " is generated here; this case needs it not to be";
+    }
     AgentOptions options;
     options.env = {{"LANG", row.lang}};
     options.unsetEnv = {"LC_ALL", "LANGUAGE"};
@@ -84,42 +90,24 @@ TEST_P(AgentLanguage, ShowsTheTitleOfTheLanguageAndRepliesAsInEnglish)
     }
 
     Agent agent(options);
+    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
     XSession x;
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
-    const auto window = x.WaitForWindow(row.expectedTitle, agent.Pid());
-    const auto titles = x.Titles(agent.Pid());
-    ASSERT_NE(window, 0u) << "shown instead: " << (titles.empty() ? "nothing" : titles[0]) << "\n"
+    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
+    const auto dialog = x.WaitForWindow(row.expectedTitle, agent.Pid());
+    ASSERT_NE(dialog, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
                           << agent.Stderr();
-    x.Close(window);
-    EXPECT_EQ(agent.ReadToEnd(), kHandshake + "O \n");
+    x.Focus(dialog);
+    x.Type(dialog, "1234");
+    x.Key(dialog, "Return");
+    EXPECT_EQ(agent.ReadToEnd(), "O MTIzNA==\n");
     EXPECT_EQ(agent.Wait(), 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, AgentLanguage,
-    testing::Values(LanguageCase{"FrenchFromTheBuildTree", false, "fr_FR.UTF-8", "Code PIN incorrect"},
-                    LanguageCase{"FrenchFromTheInstalledTree", true, "fr_FR.UTF-8", "Code PIN incorrect"},
-                    LanguageCase{"EnglishFromTheInstalledTree", true, "C.UTF-8", "PIN Incorrect"}),
+    testing::Values(
+        LanguageCase{"FrenchFromTheInstalledTree", true, "fr_FR.UTF-8", "Veuillez saisir votre User PIN"},
+        LanguageCase{"UngeneratedGermanFromTheBuildTree", false, "de_DE.UTF-8", "Please enter your User PIN"},
+        LanguageCase{"UngeneratedGermanFromTheInstalledTree", true, "de_DE.UTF-8", "Please enter your User PIN"}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
-
-// A catalog ships for German, but a user whose German locale was never
-// generated still gets the English texts and a working agent.
-TEST(AgentLanguageFallback, UngeneratedLocaleServesInEnglish)
-{
-    ASSERT_FALSE(LocaleGenerated("de_DE.UTF-8"))
-        << "de_DE.UTF-8 is generated on this machine; this test needs a locale that is not";
-    AgentOptions options;
-    options.env = {{"LANG", "de_DE.UTF-8"}};
-    options.unsetEnv = {"LC_ALL", "LANGUAGE"};
-    Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    XSession x;
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
-    const auto window = x.WaitForWindow("PIN Incorrect", agent.Pid());
-    const auto titles = x.Titles(agent.Pid());
-    ASSERT_NE(window, 0u) << "shown instead: " << (titles.empty() ? "nothing" : titles[0]);
-    x.Close(window);
-    EXPECT_EQ(agent.ReadToEnd(), "O \n");
-    EXPECT_EQ(agent.Wait(), 255);
-}
 } // namespace
