@@ -1,7 +1,9 @@
+#include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
 #include "tests/support/xsession.h"
 
 #include <csignal>
+#include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -95,12 +97,14 @@ TEST(PinPadPrompt, EndedFromOutsideLosesNothing)
     EXPECT_TRUE(x.WaitUntilGone(prompt));
 }
 
-// Requests whose argument carries no usable label, and a caller that closes
-// its end at once: the agent still acknowledges and the prompt stays up.
+// The prompt each request gets, read over the accessibility bus, with a
+// caller that closes its end at once: the agent still acknowledges and the
+// prompt stays up.
 struct PadRequest
 {
     const char* name;
     std::string line;
+    std::string prompt;
 };
 
 void PrintTo(const PadRequest& row, std::ostream* out)
@@ -110,11 +114,21 @@ void PrintTo(const PadRequest& row, std::ostream* out)
 
 class PinPadRequests : public testing::TestWithParam<PadRequest>
 {
+protected:
+    static void SetUpTestSuite() { s_bus = std::make_unique<AccessibilityBus>(); }
+    static void TearDownTestSuite() { s_bus.reset(); }
+    static std::unique_ptr<AccessibilityBus> s_bus;
 };
+
+std::unique_ptr<AccessibilityBus> PinPadRequests::s_bus;
 
 TEST_P(PinPadRequests, AcknowledgesAndKeepsThePromptUp)
 {
-    Agent agent;
+    ASSERT_FALSE(s_bus->Address().empty()) << "no accessibility bus";
+    AgentOptions options;
+    options.env = s_bus->Environment();
+    options.unsetEnv = s_bus->UnsetEnvironment();
+    Agent agent(options);
     XSession x;
     agent.Write(GetParam().line);
     agent.CloseInput();
@@ -122,6 +136,8 @@ TEST_P(PinPadRequests, AcknowledgesAndKeepsThePromptUp)
     EXPECT_EQ(agent.ReadLine(), "O \n");
     const auto prompt = x.WaitForWindow(kTitle, agent.Pid());
     ASSERT_NE(prompt, 0u) << agent.Stderr();
+
+    EXPECT_EQ(s_bus->Labels(agent.Pid(), kTitle), std::vector<std::string>{GetParam().prompt});
     EXPECT_EQ(agent.ReadFor(kQuietMs), "");
     EXPECT_TRUE(x.IsShown(prompt));
 
@@ -130,12 +146,21 @@ TEST_P(PinPadRequests, AcknowledgesAndKeepsThePromptUp)
     EXPECT_EQ(agent.Wait(), 255);
 }
 
+const std::string kDefaultPrompt = "Enter the PIN on the PIN Pad reader.";
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, PinPadRequests,
-    testing::Values(PadRequest{"NoArgument", "DISPLAYPINPAD\n"}, PadRequest{"Junk", "DISPLAYPINPAD ***junk***\n"},
-                    PadRequest{"PrefixAlone", Request("DISPLAYPINPAD", {EncodeBase64("S:")})},
-                    PadRequest{"ExtraTokens", Request("DISPLAYPINPAD", {LabelArgument("PIN"), "x", "y"})},
-                    PadRequest{"NoFinalNewline", "DISPLAYPINPAD UzpQSU4="}),
+    testing::Values(
+        PadRequest{"UserPin", Request("DISPLAYPINPAD", {LabelArgument("User PIN")}),
+                   "Enter the User PIN on the PIN Pad reader."},
+        PadRequest{"FormatAndMnemonicCharacters", Request("DISPLAYPINPAD", {LabelArgument("R&D %s %d PIN")}),
+                   "Enter the R&D %s %d PIN on the PIN Pad reader."},
+        PadRequest{"NoArgument", "DISPLAYPINPAD\n", kDefaultPrompt},
+        PadRequest{"Junk", "DISPLAYPINPAD ***junk***\n", kDefaultPrompt},
+        PadRequest{"PrefixAlone", Request("DISPLAYPINPAD", {EncodeBase64("S:")}), kDefaultPrompt},
+        PadRequest{"ExtraTokens", Request("DISPLAYPINPAD", {LabelArgument("SO PIN"), "x", "y"}),
+                   "Enter the SO PIN on the PIN Pad reader."},
+        PadRequest{"NoFinalNewline", "DISPLAYPINPAD UzpQSU4=", kDefaultPrompt}),
     [](const testing::TestParamInfo<PadRequest>& info) { return info.param.name; });
 
 // Where the prompt for label lands on screen, and its size.
