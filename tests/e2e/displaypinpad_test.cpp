@@ -3,8 +3,8 @@
 #include "tests/support/xsession.h"
 
 #include <csignal>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <string>
 
