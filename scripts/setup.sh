@@ -10,6 +10,7 @@ PACKAGES=(
   dpkg-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 SUDO=""
