@@ -1,8 +1,9 @@
 # Run with cmake -P. Extracts the texts the sources look up (as the pot target
-# does) and checks every catalog source against them: each one present and
-# translated (msgcmp), and each format compatible with its text (msgfmt
-# --check-format, and once more after merging the template in, so that the
-# format flags come from the code and a catalog that lost one is still checked).
+# does) and checks the committed template and every catalog source against
+# them: each text present, and in each catalog translated (msgcmp) with a
+# format compatible with the text (msgfmt --check-format, and once more after
+# merging the template in, so that the format flags come from the code and a
+# catalog that lost one is still checked).
 #   SOURCE_DIR  the source tree
 #   WORK_DIR    a scratch directory for the extracted template
 #   XGETTEXT, MSGCMP, MSGMERGE, MSGFMT   the tools
@@ -13,6 +14,15 @@ execute_process(COMMAND ${XGETTEXT} ${XGETTEXT_ARGS} -o ${template} ${SOURCES}
   WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "xgettext failed")
+endif()
+
+# The committed template must hold every text the code looks up, so that a
+# translator who starts from it misses none.
+execute_process(COMMAND ${MSGCMP} --use-untranslated ${SOURCE_DIR}/po/quelsorpkcs11gui.pot ${template}
+  RESULT_VARIABLE pot_result ERROR_VARIABLE pot_errors)
+if(NOT pot_result EQUAL 0)
+  message("${pot_errors}")
+  message(FATAL_ERROR "po/quelsorpkcs11gui.pot is out of date: build the pot target")
 endif()
 
 file(GLOB catalogs ${SOURCE_DIR}/po/*.po)
