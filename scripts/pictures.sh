@@ -26,7 +26,7 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$n" -screen 0 1024x768x24 -br -noreset -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$n"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -37,21 +37,11 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 
 label() { printf 'S:%s' "$1" | base64 -w0; }
 
-# The frame openbox put around a client window: its ancestor just below root.
-frame_of() {
-  local win=$1 parent root
-  root=$(xwininfo -root | awk '/Window id:/ {print $4}')
-  while :; do
-    parent=$(xwininfo -tree -id "$win" | awk '/Parent window id:/ {print $4}')
-    [ "$parent" = "$root" ] && break
-    win=$parent
-  done
-  echo "$win"
-}
-
-# shoot FILE LANG TITLE REQUEST [TEXT-TO-TYPE]: shows one window and captures it.
+# shoot FILE LANG TITLE REQUEST [TEXT-TO-TYPE [KEYS]]: shows one window,
+# types into it, presses keys, and captures what the agent shows (its window
+# with openbox's frame and any open drop-down list) cut out of the black root.
 shoot() {
-  local file=$1 lang=$2 title=$3 request=$4 typed=${5:-}
+  local file=$1 lang=$2 title=$3 request=$4 typed=${5:-} keys=${6:-}
   coproc AGENT { LANG=$lang LC_ALL= exec "$agent" 2>/dev/null; }
   local pid=$AGENT_PID
   exec {from_agent}<&"${AGENT[0]}" {to_agent}>&"${AGENT[1]}"
@@ -66,9 +56,10 @@ shoot() {
   }
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win"
   [ -n "$typed" ] && xdotool type --delay 20 "$typed"
+  [ -n "$keys" ] && xdotool key --delay 100 $keys
   # Let GTK paint the window and openbox its frame.
   sleep 0.7
-  import -window "$(frame_of "$win")" "$out/$file"
+  import -window root png:- | convert - -trim +repage "$out/$file"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   exec {from_agent}<&- {to_agent}>&-
@@ -87,7 +78,8 @@ render() {
 
 render pin-entry C.UTF-8 "Please enter your User PIN" "GETPINVALUE $(label 'User PIN')" 1234
 render pin-entry-fr fr_FR.UTF-8 "Veuillez saisir votre User PIN" "GETPINVALUE $(label 'User PIN')" 1234
-render role-selection C.UTF-8 "Select PIN" "GETPINROLE $(label 'User PIN') $(label 'Signature PIN')"
+# The list opened (Alt+Down) so that both labels show.
+render role-selection C.UTF-8 "Select PIN" "GETPINROLE $(label 'User PIN') $(label 'Signature PIN')" "" alt+Down
 render wrong-pin C.UTF-8 "PIN Incorrect" "DISPLAYPINERROR $(label 'User PIN')"
 render pin-pad C.UTF-8 "PIN Pad Authentication" "DISPLAYPINPAD $(label 'User PIN')"
 
