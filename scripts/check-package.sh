@@ -47,19 +47,22 @@ expected=$(printf 'QUELSORPKCS11GUI OK\nERROR : No command found\n' | od -An -c 
 [ "$reply" = "$expected" ] || fail "handshake from the extracted root: $reply"
 echo "package: handshake from the extracted root"
 
-# The catalog must come with the package: the French caption, then the reply.
+# The catalogs must come with the package: the PIN entry in French, and the
+# typed PIN back exactly as in English.
 coproc AGENT { LANG=fr_FR.UTF-8 LC_ALL= exec "$agent" 2>/dev/null; }
 # Bash forgets the coproc's descriptors and pid once it has exited: keep copies.
 agent_pid=$AGENT_PID
 exec {from_agent}<&"${AGENT[0]}" {to_agent}>&"${AGENT[1]}"
 IFS= read -r -t 20 line <&"$from_agent" || fail "no handshake"
 [ "$line" = "QUELSORPKCS11GUI OK" ] || fail "handshake: $line"
-printf 'DISPLAYPINERROR %s\n' "$(printf 'S:User PIN' | base64 -w0)" >&"$to_agent"
-win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$agent_pid" --name '^Code PIN incorrect$' | head -n1) ||
-  fail "no French box from the extracted root"
-xdotool windowfocus --sync "$win" key Escape
+printf 'GETPINVALUE %s\n' "$(printf 'S:User PIN' | base64 -w0)" >&"$to_agent"
+win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$agent_pid" --name '^Veuillez saisir votre User PIN$' |
+  head -n1) || fail "no French PIN entry from the extracted root"
+xdotool windowfocus --sync "$win"
+xdotool type --delay 20 1234
+xdotool key Return
 IFS= read -r -t 20 line <&"$from_agent" || fail "no reply"
-[ "$line" = "O " ] || fail "reply: $line"
+[ "$line" = "O $(printf 1234 | base64)" ] || fail "reply: $line"
 status=0
 wait "$agent_pid" || status=$?
 [ "$status" = 255 ] || fail "exit status $status"
