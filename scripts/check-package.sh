@@ -5,9 +5,8 @@
 # scratch root) answers the handshake and finds its French catalog.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (needs DISPLAY)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source_dir=$PWD
-build=$(cd "${1:-build}" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$source_dir/build}" && pwd)
 
 fail() { echo "package: FAIL: $*" >&2; exit 1; }
 
