@@ -44,7 +44,7 @@ foreach(po ${catalogs})
   if(cmp_result EQUAL 0 AND fmt_result EQUAL 0)
     message(STATUS "${name}: every looked-up text translated, formats compatible")
   else()
-    # msgcmp also warns about texts the code does not use (yet); those are
+    # msgcmp also warns about texts the code does not use; those are
     # shown only here, with the real fault.
     message("${name}:\n${cmp_errors}${merge_errors}${fmt_errors}")
     list(APPEND failed ${name})
