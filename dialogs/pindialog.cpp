@@ -2,6 +2,7 @@
 
 #include "app/translate.h"
 
+#include <wx/control.h>
 #include <wx/sizer.h>
 
 namespace
@@ -74,7 +75,9 @@ P11PinDialog::P11PinDialog(const wxString& pinLabel) : PinDialog(nullptr)
     // The dialog hands the focus on to its first child that takes it: the
     // field, as the caption takes none and OK is still disabled.
     SetFocus();
-    m_labelText->SetLabel(wxString::Format(m_labelText->GetLabel(), pinLabel));
+    // The caption would read an "&" of the label as a mnemonic marker and
+    // hide it; escaped, the label shows exactly as the title shows it.
+    m_labelText->SetLabel(wxString::Format(m_labelText->GetLabel(), wxControl::EscapeMnemonics(pinLabel)));
 }
 
 P11PinDialog::~P11PinDialog()

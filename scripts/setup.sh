@@ -7,10 +7,12 @@ PACKAGES=(
   g++ cmake make pkg-config
   libwxgtk3.2-dev libssl-dev
   gettext locales
+  dpkg-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
   clang libclang-rt-14-dev
   gdb valgrind
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 SUDO=""

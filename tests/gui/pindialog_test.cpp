@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{"Pin", "PIN", "Please enter your PIN", "PIN :"},
                     LabelCase{"PercentS", "%s", "Please enter your %s", "%s :"},
                     LabelCase{"PercentSigns", "100% %d %n", "Please enter your 100% %d %n", "100% %d %n :"},
-                    // The caption reads "&" as a mnemonic marker, the title does not.
-                    LabelCase{"Ampersand", "Sign&Verify", "Please enter your Sign&Verify", "SignVerify :"},
-                    LabelCase{"DoubleAmpersand", "A&&B", "Please enter your A&&B", "A&B :"},
+                    // "&" is text in the caption as in the title, never a mnemonic marker.
+                    LabelCase{"Ampersand", "Sign&Verify", "Please enter your Sign&Verify", "Sign&Verify :"},
+                    LabelCase{"DoubleAmpersand", "A&&B", "Please enter your A&&B", "A&&B :"},
                     LabelCase{"Empty", "", "Please enter your ", " :"},
                     LabelCase{"NonAscii", wxString::FromUTF8("Clé €"), wxString::FromUTF8("Please enter your Clé €"),
                               wxString::FromUTF8("Clé € :")}),

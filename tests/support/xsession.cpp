@@ -233,6 +233,13 @@ void XSession::Geometry(WindowId window, int& width, int& height)
     height = attributes.height;
 }
 
+void XSession::Position(WindowId window, int& x, int& y)
+{
+    Window child = 0;
+    x = y = 0;
+    XTranslateCoordinates(m_impl->display, window, DefaultRootWindow(m_impl->display), 0, 0, &x, &y, &child);
+}
+
 void XSession::Focus(WindowId window)
 {
     xdo_focus_window(m_impl->xdo, window);
@@ -300,5 +307,17 @@ void XSession::Close(WindowId window)
 
 void XSession::Sync()
 {
+    XSync(m_impl->display, False);
+}
+
+void XSession::GrabServer()
+{
+    XGrabServer(m_impl->display);
+    XSync(m_impl->display, False);
+}
+
+void XSession::UngrabServer()
+{
+    XUngrabServer(m_impl->display);
     XSync(m_impl->display, False);
 }
