@@ -3,9 +3,10 @@
 #include "protocol/dispatch.h"
 #include "protocol/getpinrole.h"
 
+#include "tests/support/reference_base64.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,6 @@
 
 namespace
 {
-std::string Encode(const std::string& bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size()))));
-    return out;
-}
-
 std::vector<std::string> Entries(const wxComboBox& combo)
 {
     std::vector<std::string> entries;
@@ -92,17 +84,17 @@ TEST_P(RoleOffer, ListHoldsExactlyTheLabelsInOrderWithTheFirstSelected)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RoleOffer,
     testing::Values(
-        OfferCase{"UserJunkAdmin", {Encode("S:User PIN"), "junk", Encode("S:Admin PIN")}, {"User PIN", "Admin PIN"}},
-        OfferCase{"PrefixAloneSkipped", {Encode("S:"), Encode("S:x")}, {"x"}},
-        OfferCase{"LowerCasePrefixSkipped", {Encode("s:ab"), Encode("S:ab")}, {"ab"}},
-        OfferCase{"ByteBeforePrefixSkipped", {Encode("xS:ab"), Encode("S:cd")}, {"cd"}},
-        OfferCase{"NoPrefixSkipped", {Encode("User PIN")}, {}},
-        OfferCase{"ZeroRightAfterPrefixSkipped", {Encode(std::string("S:\0cd", 5))}, {}},
-        OfferCase{"ZeroInsideEndsLabel", {Encode(std::string("S:ab\0cd", 7))}, {"ab"}},
-        OfferCase{"DuplicatesKept", {Encode("S:PIN"), Encode("S:PIN"), Encode("S:SO PIN")}, {"PIN", "PIN", "SO PIN"}},
-        OfferCase{"NotBase64Dropped", {"***", "=", Encode("S:PIN"), "%%%%"}, {"PIN"}},
-        OfferCase{"RunsOfBlanks", {"", "", Encode("S:A"), "", "", "", Encode("S:B"), ""}, {"A", "B"}},
-        OfferCase{"Utf8Label", {Encode("S:Clé €")}, {"Clé €"}},
+        OfferCase{"UserJunkAdmin", {EncodeBase64("S:User PIN"), "junk", EncodeBase64("S:Admin PIN")}, {"User PIN", "Admin PIN"}},
+        OfferCase{"PrefixAloneSkipped", {EncodeBase64("S:"), EncodeBase64("S:x")}, {"x"}},
+        OfferCase{"LowerCasePrefixSkipped", {EncodeBase64("s:ab"), EncodeBase64("S:ab")}, {"ab"}},
+        OfferCase{"ByteBeforePrefixSkipped", {EncodeBase64("xS:ab"), EncodeBase64("S:cd")}, {"cd"}},
+        OfferCase{"NoPrefixSkipped", {EncodeBase64("User PIN")}, {}},
+        OfferCase{"ZeroRightAfterPrefixSkipped", {EncodeBase64(std::string("S:\0cd", 5))}, {}},
+        OfferCase{"ZeroInsideEndsLabel", {EncodeBase64(std::string("S:ab\0cd", 7))}, {"ab"}},
+        OfferCase{"DuplicatesKept", {EncodeBase64("S:PIN"), EncodeBase64("S:PIN"), EncodeBase64("S:SO PIN")}, {"PIN", "PIN", "SO PIN"}},
+        OfferCase{"NotBase64Dropped", {"***", "=", EncodeBase64("S:PIN"), "%%%%"}, {"PIN"}},
+        OfferCase{"RunsOfBlanks", {"", "", EncodeBase64("S:A"), "", "", "", EncodeBase64("S:B"), ""}, {"A", "B"}},
+        OfferCase{"Utf8Label", {EncodeBase64("S:Clé €")}, {"Clé €"}},
         OfferCase{"NoArguments", {}, {}}),
     [](const testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
 
@@ -128,7 +120,7 @@ TEST_F(RoleDialogFixture, SizeIsSettledWhileEmptyAndNotRefittedByLongLabel)
     EXPECT_GE(built.GetHeight(), 100);
 
     const std::string wide(120, 'W');
-    Fill(dialog, "GETPINROLE " + Encode("S:" + wide));
+    Fill(dialog, "GETPINROLE " + EncodeBase64("S:" + wide));
     ASSERT_EQ(Entries(*dialog.m_pinTypeCombo), std::vector<std::string>{wide});
     EXPECT_EQ(dialog.GetSize(), built);
     // The list stays within the window.

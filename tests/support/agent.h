@@ -1,6 +1,8 @@
 #ifndef QUELSOR_TESTS_AGENT_H
 #define QUELSOR_TESTS_AGENT_H
 
+#include "tests/support/reference_base64.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -70,8 +72,6 @@ private:
 std::string Request(const std::string& word, const std::vector<std::string>& args = {});
 // Base64 of "S:" + label, as the calling module sends a label argument.
 std::string LabelArgument(const std::string& label);
-std::string EncodeBase64(const std::string& bytes);
-std::string DecodeBase64(const std::string& text);
 
 // Path of the built agent.
 std::string AgentPath();

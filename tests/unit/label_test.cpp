@@ -1,21 +1,13 @@
 #include "protocol/label.h"
 
+#include "tests/support/reference_base64.h"
+
 #include <clocale>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <string>
 
 namespace
 {
-std::string Encode(const std::string& bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size()))));
-    return out;
-}
-
 struct LabelCase
 {
     const char* name;
@@ -38,19 +30,19 @@ TEST_P(LabelRule, GivesLabelOrDefault)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LabelRule,
-    testing::Values(LabelCase{"PrefixAndLabel", Encode("S:ab"), "ab"},
-                    LabelCase{"OneByteLabel", Encode("S:x"), "x"},
-                    LabelCase{"PrefixAlone", Encode("S:"), "<default>"},
-                    LabelCase{"LowerCasePrefix", Encode("s:ab"), "<default>"},
-                    LabelCase{"ByteBeforePrefix", Encode("xS:ab"), "<default>"},
-                    LabelCase{"NoPrefix", Encode("User PIN"), "<default>"},
-                    LabelCase{"ZeroInsideLabel", Encode(std::string("S:ab\0cd", 7)), "ab"},
-                    LabelCase{"ZeroRightAfterPrefix", Encode(std::string("S:\0cd", 5)), "<default>"},
+    testing::Values(LabelCase{"PrefixAndLabel", EncodeBase64("S:ab"), "ab"},
+                    LabelCase{"OneByteLabel", EncodeBase64("S:x"), "x"},
+                    LabelCase{"PrefixAlone", EncodeBase64("S:"), "<default>"},
+                    LabelCase{"LowerCasePrefix", EncodeBase64("s:ab"), "<default>"},
+                    LabelCase{"ByteBeforePrefix", EncodeBase64("xS:ab"), "<default>"},
+                    LabelCase{"NoPrefix", EncodeBase64("User PIN"), "<default>"},
+                    LabelCase{"ZeroInsideLabel", EncodeBase64(std::string("S:ab\0cd", 7)), "ab"},
+                    LabelCase{"ZeroRightAfterPrefix", EncodeBase64(std::string("S:\0cd", 5)), "<default>"},
                     LabelCase{"EmptyDecode", "", "<default>"},
                     LabelCase{"NotBase64", "***", "<default>"},
-                    LabelCase{"PercentKeptLiterally", Encode("S:100%s"), "100%s"},
-                    LabelCase{"Utf8Label", Encode("S:Code \xc3\xa9\xe2\x82\xac"), "Code \xc3\xa9\xe2\x82\xac"},
-                    LabelCase{"InvalidMultibyteIsEmpty", Encode("S:\xff\xfe"), ""}),
+                    LabelCase{"PercentKeptLiterally", EncodeBase64("S:100%s"), "100%s"},
+                    LabelCase{"Utf8Label", EncodeBase64("S:Code \xc3\xa9\xe2\x82\xac"), "Code \xc3\xa9\xe2\x82\xac"},
+                    LabelCase{"InvalidMultibyteIsEmpty", EncodeBase64("S:\xff\xfe"), ""}),
     [](const testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
 
 TEST(LabelRuleToken, MissingTokenGivesDefault)
