@@ -1,6 +1,42 @@
+#include "app/myapp.h"
+#include "app/translate.h"
+#include "dialogs/pinpaddialog.h"
+#include "protocol/channel.h"
 #include "protocol/commands.h"
+#include "protocol/dispatch.h"
+#include "protocol/displaypinpad.h"
+#include "protocol/label.h"
+
+#include <wx/control.h>
+
+wxString PinPadLabel(const char* token)
+{
+    return PinLabelFromToken(token, "PIN");
+}
+
+void FillPinPadPrompt(PinPadDialog& dialog, const wxString& label)
+{
+    // The label is an argument of the format, never part of it, and its "&"
+    // are escaped so that the static text shows them instead of taking them
+    // as mnemonic markers.
+    wxStaticText* prompt = dialog.m_promptText;
+    prompt->SetLabel(wxString::Format(prompt->GetLabel(), wxControl::EscapeMnemonics(label)));
+}
 
 void DisplayPinPadCommand()
 {
-    // Not served yet: answered like a word the agent does not know.
+    const wxString label = PinPadLabel(NextToken());
+
+    // The caller has its answer before any window exists: it goes on to talk
+    // to the reader while the prompt is still being built.
+    MyApp::WriteLine(kAcknowledgeLine);
+
+    P11PinPadDialog dialog(nullptr, wxID_ANY, Translate("PIN Pad Authentication"), wxDefaultPosition,
+                           wxDefaultSize, wxCAPTION | wxSTAY_ON_TOP);
+    dialog.SetFocus();
+    FillPinPadPrompt(dialog, label);
+
+    // Nothing here ends the prompt: it stays until the window system closes
+    // it or the caller ends the process. Either way nothing more is written.
+    dialog.ShowModal();
 }

@@ -1,8 +1,71 @@
+#include "protocol/getpinrole.h"
+
+#include "app/myapp.h"
+#include "app/translate.h"
+#include "dialogs/roledialog.h"
+#include "protocol/base64.h"
+#include "protocol/channel.h"
 #include "protocol/commands.h"
+#include "protocol/dispatch.h"
+#include "protocol/label.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/combobox.h>
+#include <wx/strconv.h>
+
+std::vector<std::string> CollectRoleLabels()
+{
+    std::vector<std::string> labels;
+    for (const char* token = NextToken(); token != nullptr; token = NextToken())
+    {
+        std::string label;
+        if (LabelBytes(Base64Decode(token), label))
+            labels.push_back(label);
+    }
+    return labels;
+}
+
+void FillRoleDialog(P11RoleDialog& dialog, const std::vector<std::string>& labels)
+{
+    for (const std::string& label : labels)
+        dialog.m_pinTypeCombo->Append(wxString(label.c_str(), wxConvLibc));
+    // On an empty list this selects nothing and raises nothing.
+    dialog.m_pinTypeCombo->SetSelection(0);
+    dialog.Layout();
+    dialog.Centre(wxBOTH);
+    dialog.SetFocus();
+}
+
+std::string ChosenRoleBytes(const wxString& chosen)
+{
+    // Back through the converter the label came in with, so that the caller
+    // gets the very bytes it offered. wxConvLocal is not that converter here:
+    // under LANG=C the toolkit runs the C library in C.UTF-8 while
+    // wxConvLocal stays Latin-1, and "Clé" would come back as 43 6C E9.
+    const wxScopedCharBuffer bytes = chosen.mb_str(wxConvLibc);
+    return bytes.data() != nullptr ? std::string(bytes.data()) : std::string();
+}
 
 void GetPinRoleCommand(char* line, int size)
 {
-    // Not served yet: answered like a word the agent does not know.
-    static_cast<void>(line);
-    static_cast<void>(size);
+    // Every token is taken before the window exists: the reply is formatted
+    // into the same line buffer afterwards.
+    const std::vector<std::string> labels = CollectRoleLabels();
+
+    P11RoleDialog dialog(Translate("Select PIN"));
+    FillRoleDialog(dialog, labels);
+
+    if (dialog.ShowModal() != wxID_OK)
+    {
+        MyApp::WriteLine(kRefusedLine);
+        return;
+    }
+
+    const std::string chosen = ChosenRoleBytes(dialog.m_pinTypeCombo->GetStringSelection());
+    char* base64 = Base64Encode(reinterpret_cast<const unsigned char*>(chosen.c_str()),
+                                static_cast<int>(std::strlen(chosen.c_str())));
+    WriteValueReply(line, size, base64);
+    std::free(base64);
 }

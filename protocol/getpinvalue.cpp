@@ -1,8 +1,21 @@
+#include "app/myapp.h"
+#include "dialogs/pindialog.h"
+#include "protocol/channel.h"
 #include "protocol/commands.h"
+#include "protocol/dispatch.h"
+#include "protocol/label.h"
+#include "protocol/pinreply.h"
 
 void GetPinValueCommand(char* line, int size)
 {
-    // Not served yet: answered like a word the agent does not know.
-    static_cast<void>(line);
-    static_cast<void>(size);
+    // Tokens after the label argument are not looked at.
+    const wxString label = PinLabelFromToken(NextToken(), "User PIN");
+
+    // The reply goes out while the dialog, and with it the field, still
+    // exists; the dialog is destroyed when the command returns.
+    P11PinDialog dialog(label);
+    if (dialog.ShowModal() == wxID_OK)
+        WritePinReply(dialog.m_pinText->GetValue(), line, size);
+    else
+        MyApp::WriteLine(kRefusedLine);
 }

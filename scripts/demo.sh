@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the agent and plays the calling module once: reads the handshake,
-# sends a request and prints the reply. With a display, you answer the
-# dialog yourself; without one, the script starts Xvfb, answers the dialog
-# with X input and saves a screenshot of it to build/demo.png.
+# asks for a PIN with GETPINVALUE, prints the reply and the PIN decoded from
+# it. With a display, you type the PIN yourself; without one, the script
+# starts Xvfb, types a demo PIN with X input, saves a screenshot of the
+# dialog to build/demo.png and presses Return.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +13,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
 
 label="User PIN"
-request="DISPLAYPINERROR $(printf 'S:%s' "$label" | base64 -w0)"
-title="PIN Incorrect"
+request="GETPINVALUE $(printf 'S:%s' "$label" | base64 -w0)"
+title="Please enter your $label"
+demo_pin="4711"
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
@@ -37,13 +39,19 @@ printf '%s\n' "$request" >&"${AGENT[1]}"
 
 if [ "$automatic" = 1 ]; then
   win=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -n1)
+  echo "user   : types $demo_pin and presses Return"
+  xdotool windowfocus --sync "$win" type --delay 40 "$demo_pin"
   sleep 0.3
   import -window "$win" build/demo.png && echo "screenshot: build/demo.png"
-  xdotool windowfocus --sync "$win" key Return
+  xdotool key Return
 else
-  echo "(answer the dialog on your screen)"
+  echo "(type a PIN of at least 4 characters in the dialog on your screen and press Return)"
 fi
 
 IFS= read -r reply <&"${AGENT[0]}" || true
 printf 'agent  > %q\n' "$reply"
+case "$reply" in
+  "O "*) printf 'PIN    : %s\n' "$(printf '%s' "${reply#O }" | base64 -d)" ;;
+  *) echo "no PIN: the dialog was cancelled" ;;
+esac
 wait "$AGENT_PID" || echo "agent exit status: $?"

@@ -8,7 +8,8 @@ PACKAGES=(
   libwxgtk3.2-dev libssl-dev
   gettext locales
   libgtest-dev
-  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev
+  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 SUDO=""

@@ -1,13 +1,18 @@
 #include "tests/support/xsession.h"
 
 #include <chrono>
+#include <clocale>
+#include <cwchar>
+#include <map>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 extern "C" {
 #include <xdo.h>
 }
@@ -28,6 +33,41 @@ struct XSession::Impl
     Display* display = nullptr;
     xdo_t* xdo = nullptr;
     Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, wmDeleteWindow = 0;
+    // Keycodes that were free and now carry a character the keymap lacks;
+    // given back when the session ends.
+    std::map<KeySym, KeyCode> boundKeys;
+
+    // A keycode that types keysym at every shift level, bound to a free
+    // keycode and kept so until the session ends. libxdo instead unbinds its
+    // scratch keycode right after the key's release, and a client that reads
+    // the key later than that translates it with the empty binding.
+    KeyCode BoundKeycode(KeySym keysym)
+    {
+        const auto known = boundKeys.find(keysym);
+        if (known != boundKeys.end())
+            return known->second;
+        int minKeycode = 0, maxKeycode = 0, perKeycode = 0;
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1,
+                                          &perKeycode);
+        KeyCode free = 0;
+        for (int code = maxKeycode; code >= minKeycode && free == 0; --code)
+        {
+            bool empty = true;
+            for (int level = 0; level < perKeycode; ++level)
+                empty = empty && map[(code - minKeycode) * perKeycode + level] == NoSymbol;
+            if (empty)
+                free = static_cast<KeyCode>(code);
+        }
+        XFree(map);
+        if (free == 0)
+            throw std::runtime_error("no free keycode to type with");
+        KeySym levels[2] = {keysym, keysym};
+        XChangeKeyboardMapping(display, free, 2, levels, 1);
+        XSync(display, False);
+        boundKeys[keysym] = free;
+        return free;
+    }
 
     pid_t PidOf(Window w)
     {
@@ -109,6 +149,12 @@ XSession::XSession() : m_impl(new Impl)
 
 XSession::~XSession()
 {
+    for (const auto& bound : m_impl->boundKeys)
+    {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_impl->display, bound.second, 2, none, 1);
+    }
+    XSync(m_impl->display, False);
     // xdo closes the display it was given.
     xdo_free(m_impl->xdo);
     delete m_impl;
@@ -183,6 +229,13 @@ void XSession::Geometry(WindowId window, int& width, int& height)
     height = attributes.height;
 }
 
+void XSession::Position(WindowId window, int& x, int& y)
+{
+    Window child = 0;
+    x = y = 0;
+    XTranslateCoordinates(m_impl->display, window, DefaultRootWindow(m_impl->display), 0, 0, &x, &y, &child);
+}
+
 void XSession::Focus(WindowId window)
 {
     xdo_focus_window(m_impl->xdo, window);
@@ -193,7 +246,37 @@ void XSession::Focus(WindowId window)
 void XSession::Type(WindowId window, const std::string& text)
 {
     static_cast<void>(window);
-    xdo_enter_text_window(m_impl->xdo, CURRENTWINDOW, text.c_str(), kKeyDelayUs);
+    // ASCII goes through libxdo, which knows the keymap's shift levels; any
+    // other character through a keycode of its own (see BoundKeycode). The
+    // text is split into characters under a UTF-8 locale.
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    std::mbstate_t state{};
+    const char* next = text.c_str();
+    const char* const end = next + text.size();
+    while (next < end)
+    {
+        wchar_t character = 0;
+        const std::size_t length = std::mbrtowc(&character, next, static_cast<std::size_t>(end - next), &state);
+        if (length == 0 || length > static_cast<std::size_t>(end - next))
+            break;
+        if (character < 0x80)
+        {
+            xdo_enter_text_window(m_impl->xdo, CURRENTWINDOW, std::string(next, length).c_str(), kKeyDelayUs);
+        }
+        else
+        {
+            // Latin-1 keysyms equal their code point; the rest are 0x1000000 + code point.
+            const auto code = static_cast<unsigned long>(character);
+            const KeyCode keycode = m_impl->BoundKeycode(code < 0x100 ? code : 0x1000000 | code);
+            XTestFakeKeyEvent(m_impl->display, keycode, True, CurrentTime);
+            XTestFakeKeyEvent(m_impl->display, keycode, False, CurrentTime);
+            XSync(m_impl->display, False);
+            usleep(kKeyDelayUs);
+        }
+        next += length;
+    }
+    std::setlocale(LC_CTYPE, previous.c_str());
     XSync(m_impl->display, False);
 }
 
@@ -220,5 +303,17 @@ void XSession::Close(WindowId window)
 
 void XSession::Sync()
 {
+    XSync(m_impl->display, False);
+}
+
+void XSession::GrabServer()
+{
+    XGrabServer(m_impl->display);
+    XSync(m_impl->display, False);
+}
+
+void XSession::UngrabServer()
+{
+    XUngrabServer(m_impl->display);
     XSync(m_impl->display, False);
 }

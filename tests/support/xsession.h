@@ -32,6 +32,8 @@ public:
     bool WaitUntilGone(WindowId window, int timeoutMs = 10000);
     // Size of the window as the X server has it.
     void Geometry(WindowId window, int& width, int& height);
+    // Where the window's top-left corner is on the screen.
+    void Position(WindowId window, int& x, int& y);
 
     // Gives the window the keyboard focus and waits until the server has it.
     void Focus(WindowId window);
@@ -43,6 +45,12 @@ public:
     void Close(WindowId window);
     // Waits until every event sent so far has been processed by the server.
     void Sync();
+
+    // Holds the server for this client alone: other clients' requests wait,
+    // so their windows can be neither created nor mapped, until UngrabServer
+    // (or the end of this session).
+    void GrabServer();
+    void UngrabServer();
 
 private:
     struct Impl;

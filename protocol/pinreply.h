@@ -1,0 +1,24 @@
+#ifndef QUELSOR_PROTOCOL_PINREPLY_H
+#define QUELSOR_PROTOCOL_PINREPLY_H
+
+#include <cstddef>
+#include <cstdlib>
+
+#include <wx/string.h>
+
+// Where the buffers that hold the PIN come from and go back to: its UTF-8
+// copy and that copy's Base64 text. Both are wiped before release is called.
+struct SecretBuffers
+{
+    void* (*allocate)(std::size_t) = std::malloc;
+    void (*release)(void*) = std::free;
+};
+
+// Answers a confirmed PIN: "O <Base64 of its UTF-8 bytes>\n", formatted in the
+// line buffer of size bytes. A PIN that cannot be had as UTF-8 or a buffer
+// that cannot be allocated refuses with "E 1\n" instead, never with a value
+// the user did not type. Afterwards no buffer of ours, the line buffer
+// included, holds any byte of the PIN.
+void WritePinReply(const wxString& pin, char* line, int size, const SecretBuffers& buffers = SecretBuffers());
+
+#endif

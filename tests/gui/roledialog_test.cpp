@@ -1,0 +1,205 @@
+#include "app/myapp.h"
+#include "dialogs/roledialog.h"
+#include "protocol/dispatch.h"
+#include "protocol/getpinrole.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+
+namespace
+{
+std::string Encode(const std::string& bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size()))));
+    return out;
+}
+
+std::vector<std::string> Entries(const wxComboBox& combo)
+{
+    std::vector<std::string> entries;
+    for (unsigned int i = 0; i < combo.GetCount(); ++i)
+        entries.emplace_back(combo.GetString(i).utf8_str().data());
+    return entries;
+}
+
+// The agent's locale set up as at start-up under one LANG (a UTF-8 one
+// unless a test says otherwise), and LANG put back afterwards.
+class RoleDialogFixture : public testing::Test
+{
+protected:
+    void SetUp() override { Use("C.UTF-8"); }
+    void Use(const char* lang)
+    {
+        setenv("LANG", lang, 1);
+        unsetenv("LC_ALL");
+        static_cast<MyApp*>(wxTheApp)->SetupLocale();
+    }
+    void TearDown() override
+    {
+        if (m_hadLang)
+            setenv("LANG", m_oldLang.c_str(), 1);
+        else
+            unsetenv("LANG");
+    }
+
+    // Runs the command's steps up to the modal loop on request line text.
+    void Fill(P11RoleDialog& dialog, std::string request)
+    {
+        request.push_back('\0');
+        ASSERT_EQ(TakeCommandWord(request.data()), CommandWord::GetPinRole);
+        FillRoleDialog(dialog, CollectRoleLabels());
+    }
+
+private:
+    const bool m_hadLang = std::getenv("LANG") != nullptr;
+    const std::string m_oldLang = m_hadLang ? std::getenv("LANG") : "";
+};
+
+struct OfferCase
+{
+    const char* name;
+    std::vector<std::string> tokens; // argument tokens as they stand on the line
+    std::vector<std::string> entries; // UTF-8 of the list entries, in order
+};
+
+class RoleOffer : public RoleDialogFixture, public testing::WithParamInterface<OfferCase>
+{
+};
+
+TEST_P(RoleOffer, ListHoldsExactlyTheLabelsInOrderWithTheFirstSelected)
+{
+    std::string request = "GETPINROLE";
+    for (const std::string& token : GetParam().tokens)
+        request += " " + token;
+    P11RoleDialog dialog("Select PIN");
+    Fill(dialog, request);
+
+    EXPECT_EQ(Entries(*dialog.m_pinTypeCombo), GetParam().entries);
+    const wxString first = GetParam().entries.empty() ? wxString() : wxString::FromUTF8(GetParam().entries[0]);
+    EXPECT_EQ(dialog.m_pinTypeCombo->GetStringSelection(), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RoleOffer,
+    testing::Values(
+        OfferCase{"UserJunkAdmin", {Encode("S:User PIN"), "junk", Encode("S:Admin PIN")}, {"User PIN", "Admin PIN"}},
+        OfferCase{"PrefixAloneSkipped", {Encode("S:"), Encode("S:x")}, {"x"}},
+        OfferCase{"LowerCasePrefixSkipped", {Encode("s:ab"), Encode("S:ab")}, {"ab"}},
+        OfferCase{"ByteBeforePrefixSkipped", {Encode("xS:ab"), Encode("S:cd")}, {"cd"}},
+        OfferCase{"NoPrefixSkipped", {Encode("User PIN")}, {}},
+        OfferCase{"ZeroRightAfterPrefixSkipped", {Encode(std::string("S:\0cd", 5))}, {}},
+        OfferCase{"ZeroInsideEndsLabel", {Encode(std::string("S:ab\0cd", 7))}, {"ab"}},
+        OfferCase{"DuplicatesKept", {Encode("S:PIN"), Encode("S:PIN"), Encode("S:SO PIN")}, {"PIN", "PIN", "SO PIN"}},
+        OfferCase{"NotBase64Dropped", {"***", "=", Encode("S:PIN"), "%%%%"}, {"PIN"}},
+        OfferCase{"RunsOfBlanks", {"", "", Encode("S:A"), "", "", "", Encode("S:B"), ""}, {"A", "B"}},
+        OfferCase{"Utf8Label", {Encode("S:Clé €")}, {"Clé €"}},
+        OfferCase{"NoArguments", {}, {}}),
+    [](const testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
+
+TEST_F(RoleDialogFixture, EmptyListHasNoSelectionAndOkStaysEnabled)
+{
+    P11RoleDialog dialog("Select PIN");
+    Fill(dialog, "GETPINROLE");
+    EXPECT_EQ(dialog.m_pinTypeCombo->GetCount(), 0u);
+    EXPECT_EQ(dialog.m_pinTypeCombo->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(dialog.m_pinTypeCombo->GetStringSelection(), "");
+    EXPECT_EQ(dialog.m_pinTypeCombo->GetValue(), "");
+    EXPECT_TRUE(dialog.m_okButton->IsEnabled());
+    EXPECT_TRUE(dialog.m_cancelButton->IsEnabled());
+    // What OK answers then: no bytes.
+    EXPECT_EQ(ChosenRoleBytes(dialog.m_pinTypeCombo->GetStringSelection()), "");
+}
+
+TEST_F(RoleDialogFixture, SizeIsSettledWhileEmptyAndNotRefittedByLongLabel)
+{
+    P11RoleDialog dialog("Select PIN");
+    const wxSize built = dialog.GetSize();
+    EXPECT_GE(built.GetWidth(), 270);
+    EXPECT_GE(built.GetHeight(), 100);
+
+    const std::string wide(120, 'W');
+    Fill(dialog, "GETPINROLE " + Encode("S:" + wide));
+    ASSERT_EQ(Entries(*dialog.m_pinTypeCombo), std::vector<std::string>{wide});
+    EXPECT_EQ(dialog.GetSize(), built);
+    // The list stays within the window.
+    const wxRect list = dialog.m_pinTypeCombo->GetRect();
+    EXPECT_LE(list.GetRight(), dialog.GetClientSize().GetWidth());
+}
+
+struct TextsCase
+{
+    const char* name;
+    const char* lang;
+    const char* caption;
+    const char* ok;
+    const char* cancel;
+};
+
+class RoleDialogTexts : public RoleDialogFixture, public testing::WithParamInterface<TextsCase>
+{
+};
+
+// The fixed texts go through the catalog; the test catalog translates
+// "Cancel" only, so the others must fall back to themselves.
+TEST_P(RoleDialogTexts, FixedTextsThroughTheCatalog)
+{
+    Use(GetParam().lang);
+    P11RoleDialog dialog("Select PIN");
+    EXPECT_EQ(dialog.GetTitle(), "Select PIN");
+    EXPECT_EQ(dialog.m_pinTypeText->GetLabel(), GetParam().caption);
+    EXPECT_EQ(dialog.m_okButton->GetLabel(), GetParam().ok);
+    EXPECT_EQ(dialog.m_cancelButton->GetLabel(), wxString::FromUTF8(GetParam().cancel));
+    EXPECT_EQ(dialog.m_pinTypeCombo->GetValue(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, RoleDialogTexts,
+                         testing::Values(TextsCase{"English", "C", "Pin Type : ", "OK", "Cancel"},
+                                         TextsCase{"French", "fr_FR.UTF-8", "Pin Type : ", "OK", "Annuler"}),
+                         [](const testing::TestParamInfo<TextsCase>& info) { return info.param.name; });
+
+TEST_F(RoleDialogFixture, StyleIdsAndNoDefaultButton)
+{
+    P11RoleDialog dialog("Select PIN");
+    EXPECT_EQ(dialog.m_okButton->GetId(), wxID_OK);
+    EXPECT_EQ(dialog.m_cancelButton->GetId(), wxID_CANCEL);
+    // Caption, system menu, close box, stay on top; the toolkit adds its
+    // keyboard navigation flag on its own.
+    EXPECT_EQ(dialog.GetWindowStyleFlag() & ~static_cast<long>(wxTAB_TRAVERSAL), 0x20009800);
+    EXPECT_FALSE(dialog.HasFlag(wxRESIZE_BORDER));
+    EXPECT_FALSE(dialog.HasFlag(wxMINIMIZE_BOX));
+    EXPECT_FALSE(dialog.HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_TRUE(dialog.m_pinTypeCombo->HasFlag(wxCB_READONLY));
+    EXPECT_EQ(dialog.GetDefaultItem(), nullptr);
+    EXPECT_EQ(dialog.GetParent(), nullptr);
+    EXPECT_FALSE(dialog.IsShown());
+}
+
+// Where the controls sit: caption then list on the first row, the list taking
+// the rest of the width; OK then Cancel below, against the right edge.
+TEST_F(RoleDialogFixture, RowAndRightAlignedButtons)
+{
+    P11RoleDialog dialog("Select PIN");
+    const int width = dialog.GetClientSize().GetWidth();
+    const wxRect caption = dialog.m_pinTypeText->GetRect();
+    const wxRect list = dialog.m_pinTypeCombo->GetRect();
+    const wxRect ok = dialog.m_okButton->GetRect();
+    const wxRect cancel = dialog.m_cancelButton->GetRect();
+
+    EXPECT_EQ(caption.GetLeft(), 5);
+    EXPECT_EQ(list.GetLeft(), caption.GetRight() + 1 + 10);
+    EXPECT_EQ(list.GetRight() + 1 + 5, width);
+    EXPECT_GT(ok.GetTop(), list.GetBottom());
+    EXPECT_EQ(cancel.GetLeft(), ok.GetRight() + 1 + 10);
+    EXPECT_EQ(cancel.GetRight() + 1 + 5, width);
+}
+} // namespace

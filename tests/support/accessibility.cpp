@@ -1,0 +1,119 @@
+#include "tests/support/accessibility.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const char kBusConfig[] = "/usr/share/defaults/at-spi2/accessibility.conf";
+const char kRegistry[] = "/usr/libexec/at-spi2-registryd";
+
+// Starts argv with AT_SPI_BUS_ADDRESS set; its stdout goes to outFd when
+// given, everything else it prints is discarded.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& address, int outFd = -1)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(outFd >= 0 ? outFd : null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// The address the daemon prints on its first line.
+std::string ReadAddress(int fd, int timeoutMs)
+{
+    std::string text;
+    pollfd p{fd, POLLIN, 0};
+    while (text.find('\n') == std::string::npos && poll(&p, 1, timeoutMs) > 0)
+    {
+        char chunk[256];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    const size_t newline = text.find('\n');
+    return newline == std::string::npos ? std::string() : text.substr(0, newline);
+}
+} // namespace
+
+AccessibilityBus::AccessibilityBus()
+{
+    char dir[] = "/tmp/quelsor-a11y-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return;
+    m_dir = dir;
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    m_daemon = Spawn({"/usr/bin/dbus-daemon", std::string("--config-file=") + kBusConfig, "--nofork",
+                      "--address=unix:path=" + m_dir + "/bus", "--print-address=1"},
+                     "unix:path=" + m_dir + "/bus", out[1]);
+    close(out[1]);
+    m_address = ReadAddress(out[0], 10000);
+    close(out[0]);
+    if (!m_address.empty())
+        m_registry = Spawn({kRegistry}, m_address);
+}
+
+AccessibilityBus::~AccessibilityBus()
+{
+    Stop(m_registry);
+    Stop(m_daemon);
+    if (!m_dir.empty())
+    {
+        unlink((m_dir + "/bus").c_str());
+        rmdir(m_dir.c_str());
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> AccessibilityBus::Environment() const
+{
+    return {{"AT_SPI_BUS_ADDRESS", m_address}};
+}
+
+std::vector<std::string> AccessibilityBus::Labels(pid_t pid, const std::string& title, int timeoutMs) const
+{
+    std::vector<std::string> labels;
+    int out[2];
+    if (m_address.empty() || pipe(out) != 0)
+        return labels;
+    // The registry needs a moment after start; the helper waits for the
+    // window itself, so it covers that too.
+    const pid_t helper = Spawn({"/usr/bin/python3", QUELSOR_A11Y_HELPER, std::to_string(pid), title,
+                                std::to_string(timeoutMs)},
+                               m_address, out[1]);
+    close(out[1]);
+    std::string text;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(out[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<size_t>(n));
+    close(out[0]);
+    waitpid(helper, nullptr, 0);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        labels.push_back(text.substr(start, end - start));
+    return labels;
+}

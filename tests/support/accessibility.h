@@ -1,0 +1,38 @@
+#ifndef QUELSOR_TESTS_ACCESSIBILITY_H
+#define QUELSOR_TESTS_ACCESSIBILITY_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A private accessibility bus (its own D-Bus daemon and registry) through
+// which a test reads what GTK shows inside the agent's windows: X gives
+// titles only. The agent joins it when started with Environment().
+class AccessibilityBus
+{
+public:
+    AccessibilityBus();
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    // Empty when the bus could not be started.
+    const std::string& Address() const { return m_address; }
+    // What the agent's environment needs to join this bus.
+    std::vector<std::pair<std::string, std::string>> Environment() const;
+    std::vector<std::string> UnsetEnvironment() const { return {"NO_AT_BRIDGE"}; }
+
+    // Texts of the labels in pid's window titled title, in tree order;
+    // empty when the window does not show up on the bus within timeoutMs.
+    std::vector<std::string> Labels(pid_t pid, const std::string& title, int timeoutMs = 10000) const;
+
+private:
+    std::string m_dir;
+    std::string m_address;
+    pid_t m_daemon = -1;
+    pid_t m_registry = -1;
+};
+
+#endif
