@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up benchmark: the agent against a bare GTK 3 password dialog
 # (gnome-ssh-askpass) and a GTK 2 PIN dialog (pinentry-gtk2), each started
-# in turn on one private Xvfb. Prints a Markdown table of medians (min-max)
-# and writes it to build-bench/results.md.
+# in turn on one private Xvfb, with two floors for the handshake (floor.cpp).
+# Prints a Markdown table of medians (min-max) and writes it to
+# build-bench/results.md.
 #
 #   bash bench/run.sh [RUNS]        RUNS per program after the warm-up (20)
 #
@@ -34,6 +35,12 @@ fi
 cmake -S . -B "$OUT" -DQUELSOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$OUT" -j"$(nproc)" >/dev/null
 g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$OUT/startbench" bench/startbench.cpp -lX11
+# The handshake floors: the agent's libraries with the toolkit started, and GTK 3 alone.
+# (no GTK headers are installed; the one GTK call is declared in floor.cpp)
+g++ -std=c++17 -O2 -Wall -Wextra -Werror -DFLOOR_WX -o "$OUT/floor-wx" bench/floor.cpp \
+  $(wx-config --cxxflags --libs core,base) -lcrypto
+g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$OUT/floor-gtk" bench/floor.cpp \
+  "$(find /usr/lib /lib -name libgtk-3.so.0 -print -quit)"
 AGENT=$PWD/$OUT/quelsorpkcs11gui
 ASKPASS=/usr/lib/openssh/gnome-ssh-askpass
 PINENTRY=/usr/bin/pinentry-gtk-2
@@ -58,12 +65,13 @@ measure() {
     gnome-ssh-askpass) NO_LINE=1 run "$OUT/startbench" measure gnome-ssh-askpass "" -- "$ASKPASS" "Enter User PIN" ;;
     pinentry-gtk2) run "$OUT/startbench" measure pinentry-gtk2 \
       'SETTITLE Please enter your User PIN\nSETPROMPT User PIN :\nGETPIN\n' -- "$PINENTRY" ;;
+    floor-wx|floor-gtk) run "$OUT/startbench" measure "$name" "" -- "$OUT/$name" ;;
   esac
 }
 
 results="$OUT/runs.tsv"
 : >"$results"
-programs=(agent gnome-ssh-askpass pinentry-gtk2)
+programs=(agent gnome-ssh-askpass pinentry-gtk2 floor-wx floor-gtk)
 echo "bench: $WARMUP warm-up rounds, then $RUNS rounds of: ${programs[*]}" >&2
 for _ in $(seq "$WARMUP"); do
   for p in "${programs[@]}"; do measure "$p" >/dev/null || true; done
@@ -74,15 +82,29 @@ for i in $(seq "$RUNS"); do
 done
 echo >&2
 
-# CPU time the agent spends while its dialog waits for the user.
-idle=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "$AGENT_REQUEST\n" -- "$AGENT")
-read -r ticks hz seconds <<<"$idle"
+# CPU time each program spends while its dialog waits for the user, in two
+# windows: while GTK blinks the text caret, and after it has stopped.
+idle_agent=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "$AGENT_REQUEST\n" -- "$AGENT")
+idle_askpass=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "" -- "$ASKPASS" "Enter User PIN")
+idle_pinentry=$(run "$OUT/startbench" idle "$IDLE_SECONDS" \
+  'SETTITLE Please enter your User PIN\nGETPIN\n' -- "$PINENTRY")
+idle_row() {
+  local name=$1 first second hz seconds
+  read -r first second hz seconds <<<"$2"
+  echo "| $name | $first | $second |"
+}
 
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 {
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs ($cpu_model), LANG=${BENCH_LANG:-C.UTF-8}, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
-  "$OUT/startbench" summary "$results" "${programs[@]}"
+  "$OUT/startbench" summary "$results" agent gnome-ssh-askpass pinentry-gtk2
   echo
-  echo "Agent CPU time while its dialog waits ${seconds} s for the user: ${ticks} ticks of 1/${hz} s."
+  echo "CPU time while the dialog waits for the user, in clock ticks of 1/$(getconf CLK_TCK) s (utime+stime from /proc/PID/stat):"
+  echo
+  echo "| program | 0.5 s to $((IDLE_SECONDS)).5 s after the map | $((IDLE_SECONDS)).5 s to $((2 * IDLE_SECONDS)).5 s after |"
+  echo "|---|---|---|"
+  idle_row agent "$idle_agent"
+  idle_row gnome-ssh-askpass "$idle_askpass"
+  idle_row pinentry-gtk2 "$idle_pinentry"
 } | tee "$OUT/results.md"

@@ -4,8 +4,8 @@
 // again. It also summarises a file of such runs.
 //
 //   startbench measure NAME STDIN_TEXT -- PROGRAM ARGS...   prints one TSV row
-//   startbench idle SECONDS STDIN_TEXT -- PROGRAM ARGS...   CPU ticks while shown
-//   startbench summary FILE REFERENCE...                      prints the table
+//   startbench idle SECONDS STDIN_TEXT -- PROGRAM ARGS...   CPU ticks in two windows
+//   startbench summary FILE SUBJECT PEER...                   prints the table
 //
 // STDIN_TEXT is written to the program's standard input right after the
 // start ("\n" escapes become newlines); an empty text leaves stdin empty.
@@ -255,8 +255,8 @@ Window StartAndWait(Display* display, const std::string& input, char** argv, Chi
                 m.mappedMs = NowMs() - child.startMs;
             nextScan = NowMs() + 50;
         }
-        int status;
-        if (waitpid(child.pid, &status, WNOHANG | WNOWAIT) == child.pid)
+        siginfo_t info{};
+        if (waitid(P_PID, child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child.pid)
         {
             Drain(child, m);
             break; // ended without (or right after) showing anything
@@ -346,19 +346,23 @@ int Idle(int argc, char** argv)
         Reap(child, m, 1000);
         return 1;
     }
-    usleep(500 * 1000); // let the first paint settle
-    const long before = CpuTicks(child.pid);
-    struct rusage selfBefore;
-    getrusage(RUSAGE_SELF, &selfBefore);
+    // Two windows of SECONDS each: the first starts half a second after the
+    // map (first paint done); GTK blinks a text caret for its
+    // gtk-cursor-blink-timeout (10 s) after the last input, the second
+    // window shows the wait once that has ended.
+    usleep(500 * 1000);
+    const long start = CpuTicks(child.pid);
     sleep(seconds);
-    const long after = CpuTicks(child.pid);
+    const long middle = CpuTicks(child.pid);
+    sleep(seconds);
+    const long end = CpuTicks(child.pid);
     SendDelete(display, window);
     close(child.in);
     child.in = -1;
     Reap(child, m, 5000);
     XCloseDisplay(display);
     const long hz = sysconf(_SC_CLK_TCK);
-    std::printf("%ld\t%ld\t%d\n", after - before, hz, seconds);
+    std::printf("%ld\t%ld\t%ld\t%d\n", middle - start, end - middle, hz, seconds);
     return 0;
 }
 
@@ -417,12 +421,13 @@ int Summary(int argc, char** argv)
         if (!series.count(name))
             order.push_back(name);
         Series& s = series[name];
-        if (mapped < 0)
+        if (mapped < 0 && first < 0)
         {
             ++failed;
             continue;
         }
-        s.mapped.push_back(mapped);
+        if (mapped >= 0)
+            s.mapped.push_back(mapped);
         if (first >= 0)
             s.line.push_back(first);
         s.rss.push_back(rss / 1024.0);
@@ -432,7 +437,7 @@ int Summary(int argc, char** argv)
     for (const std::string& name : order)
     {
         const Series& s = series[name];
-        std::printf("| %s | %zu | %s | %s | %s |\n", name.c_str(), s.mapped.size(),
+        std::printf("| %s | %zu | %s | %s | %s |\n", name.c_str(), s.rss.size(),
                     Cell(s.mapped, 1).c_str(), Cell(s.line, 1).c_str(), Cell(s.rss, 1).c_str());
     }
     std::printf("\nMedian (min-max). Ratios of %s's medians:\n\n", argv[1]);
@@ -445,7 +450,7 @@ int Summary(int argc, char** argv)
                     Ratio(ours.rss, theirs.rss).c_str());
     }
     if (failed)
-        std::printf("\n%d runs showed no window and were left out.\n", failed);
+        std::printf("\n%d runs showed neither a window nor a line and were left out.\n", failed);
     return 0;
 }
 
