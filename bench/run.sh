@@ -84,10 +84,10 @@ echo >&2
 
 # CPU time each program spends while its dialog waits for the user, in two
 # windows: while GTK blinks the text caret, and after it has stopped.
-idle_agent=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "$AGENT_REQUEST\n" -- "$AGENT")
-idle_askpass=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "" -- "$ASKPASS" "Enter User PIN")
+idle_agent=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "$AGENT_REQUEST\n" -- "$AGENT") || true
+idle_askpass=$(run "$OUT/startbench" idle "$IDLE_SECONDS" "" -- "$ASKPASS" "Enter User PIN") || true
 idle_pinentry=$(run "$OUT/startbench" idle "$IDLE_SECONDS" \
-  'SETTITLE Please enter your User PIN\nGETPIN\n' -- "$PINENTRY")
+  'SETTITLE Please enter your User PIN\nGETPIN\n' -- "$PINENTRY") || true
 idle_row() {
   local name=$1 first second hz seconds
   read -r first second hz seconds <<<"$2"
