@@ -32,10 +32,13 @@ else
 fi
 
 coproc AGENT { exec ./build/quelsorpkcs11gui 2>/dev/null; }
-IFS= read -r handshake <&"${AGENT[0]}"
-printf 'agent  > %q\n' "$handshake"
+# Bash drops the coprocess variables once the agent exits: keep copies.
+exec {from_agent}<&"${AGENT[0]}" {to_agent}>&"${AGENT[1]}"
+agent_pid=$AGENT_PID
+IFS= read -r handshake <&"$from_agent"
+printf 'agent  > %s\\n\n' "$handshake"
 echo "module < $request"
-printf '%s\n' "$request" >&"${AGENT[1]}"
+printf '%s\n' "$request" >&"$to_agent"
 
 if [ "$automatic" = 1 ]; then
   win=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -n1)
@@ -48,10 +51,10 @@ else
   echo "(type a PIN of at least 4 characters in the dialog on your screen and press Return)"
 fi
 
-IFS= read -r reply <&"${AGENT[0]}" || true
-printf 'agent  > %q\n' "$reply"
+IFS= read -r reply <&"$from_agent" || true
+printf 'agent  > %s\\n\n' "$reply"
 case "$reply" in
   "O "*) printf 'PIN    : %s\n' "$(printf '%s' "${reply#O }" | base64 -d)" ;;
   *) echo "no PIN: the dialog was cancelled" ;;
 esac
-wait "$AGENT_PID" || echo "agent exit status: $?"
+wait "$agent_pid" || echo "agent exit status: $?"

@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libwxgtk3.2-dev libssl-dev
   gettext locales
+  dpkg-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0

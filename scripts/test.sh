@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds the agent and runs every test:
-# the normal build, then an AddressSanitizer+UBSan build of the same tests.
+# the normal build, the Debian package made from it, then an
+# AddressSanitizer+UBSan build of the same tests.
 # All graphical tests run under one private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,9 @@ run_suite() {
 
 echo "== build and tests"
 run_suite build
+
+echo "== Debian package"
+xvfb-run "${XVFB_ARGS[@]}" bash scripts/check-package.sh build
 
 echo "== AddressSanitizer + UBSan build and tests"
 # The toolkit and GTK keep memory until exit by design; leaks are not ours
