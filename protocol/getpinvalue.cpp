@@ -12,8 +12,8 @@ void GetPinValueCommand(char* line, int size)
     const wxString label = PinLabelFromToken(NextToken(), "User PIN");
 
     // The reply goes out while the dialog, and with it the field, still
-    // exists; the dialog is destroyed when the command returns.
-    // The field is emptied when the dialog is destroyed (P11PinDialog).
+    // exists; the dialog empties the field and is destroyed when the command
+    // returns.
     P11PinDialog dialog(label);
     if (dialog.ShowModal() == wxID_OK)
     {

@@ -10,9 +10,10 @@
 
 namespace
 {
-// The UTF-8 bytes of pin, zero-terminated in capacity bytes, converted straight into a buffer
-// from allocate so that no other UTF-8 copy of the PIN is ever made. Null
-// when the text has no UTF-8 form or the buffer cannot be had.
+// The UTF-8 bytes of pin, zero-terminated in capacity bytes, converted
+// straight into a buffer from allocate so that no other UTF-8 copy of the PIN
+// is ever made. Null when the text has no UTF-8 form or the buffer cannot be
+// had.
 char* Utf8Copy(const wxString& pin, const SecretBuffers& buffers, std::size_t& capacity)
 {
     const wchar_t* wide = pin.wc_str();
