@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef QUELSOR_APP_MYAPP_H
 #define QUELSOR_APP_MYAPP_H
 

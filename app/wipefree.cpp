@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every heap block of the agent's process is wiped when it is released, so
 // that no freed block keeps a copy of the PIN. The toolkit copies the field's
 // text into strings and conversion buffers of its own (each text-change

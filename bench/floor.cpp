@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lower bounds for the agent's handshake: a program that writes one line as
 // early as a toolkit program can.
 //   built with FLOOR_WX: links what the agent links (wxWidgets core and base,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Start-up benchmark: the agent against a bare GTK 3 password dialog
 # (gnome-ssh-askpass) and a GTK 2 PIN dialog (pinentry-gtk2), each started
 # in turn on one private Xvfb, with two floors for the handshake (floor.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up benchmark driver: starts one dialog program at a time on an X
 // server, times it from process start to its first stdout line and to its
 // top-level window being mapped, takes its peak RSS, and closes the window

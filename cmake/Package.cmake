@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package: `cpack -G DEB` in the build directory. It carries what
 # `cmake --install` puts under the prefix /usr, so the agent lands in
 # /usr/libexec/quelsorpkcs11gui with its catalogs beside it.

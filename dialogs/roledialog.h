@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef QUELSOR_DIALOGS_ROLEDIALOG_H
 #define QUELSOR_DIALOGS_ROLEDIALOG_H
 

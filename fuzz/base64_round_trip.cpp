@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes encode to one line of standard Base64 that decodes back to them.
 #include "protocol/base64.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tokeniser and the dispatch decision on a request line as it stands in
 // the line buffer, compared with a plain model: tokens are the runs of
 // non-blank bytes, the first selects the command by exact match.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Base64Decode on any token and the label rule on what it yields: the decode
 // buffer is always zero-terminated, never longer than the text, and the
 // label is the bytes after "S:" up to the first zero, or the default.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The line reader over the two kinds of descriptor the agent may be given:
 // a pipe (one byte per read, the rest must stay unread) and a memfd (a
 // seekable file). The first two bytes choose the buffer size, the rest is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
 #include "app/translate.h"
 #include "dialogs/pinpaddialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef QUELSOR_PROTOCOL_LABEL_H
 #define QUELSOR_PROTOCOL_LABEL_H
 

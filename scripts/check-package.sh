@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package from a built tree and checks it as a user's
 # machine would see it: its contents and control fields, that apt can resolve
 # its dependencies, and that the agent extracted from it (dpkg -x into a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the agent and plays the calling module once: reads the handshake,
 # asks for a PIN with GETPINVALUE, prints the reply and the PIN decoded from
 # it. With a display, you type the PIN yourself; without one, the script

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets with clang (ASan+UBSan) and runs each for a
 # bounded time, SECONDS each (default 30), starting from the seed corpus in
 # fuzz/corpus. A crash fails the run; its input is kept in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders every window the agent can show to docs/pictures/*.png, the
 # pictures README.md shows beside each command. Each window is shown by the
 # real agent on a private Xvfb with a window manager (openbox, for the title

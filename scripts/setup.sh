@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what building, running and testing the agent need on Debian 12,
 # and generates the French locale the tests use. Safe to run again.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up a fresh Debian 12 machine, builds the agent and runs every test:
 # the normal build, the Debian package made from it, then an
 # AddressSanitizer+UBSan build of the same tests, then the fuzzers over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks every compiled catalog that ships beside the agent, read through the
 // toolkit's own catalog loader exactly as the agent reads it.
 #include <gtest/gtest.h>

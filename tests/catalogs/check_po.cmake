@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Run with cmake -P. Extracts the texts the sources look up (as the pot target
 # does) and checks the committed template and every catalog source against
 # them: each text present, and in each catalog translated (msgcmp) with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real agent under valgrind's memcheck for one whole request answered
 // with X input: no invalid access, no use of uninitialised memory anywhere,
 // and no lost block allocated through the agent's own code. The toolkit's

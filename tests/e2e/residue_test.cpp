@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What is left of a PIN in the agent's memory when it ends. The real agent
 // runs under gdb, which stops it at its exit_group system call (every
 // destructor has run, nothing is released any more) and writes a core file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent in the user's language from an installed tree, and in English
 // when the user's locale is not generated on the machine. (French from the
 // build tree is one of the PIN entry's own cases.)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Prints, one per line, the texts of the labels in the window titled TITLE of
 process PID, as the accessibility bus named by AT_SPI_BUS_ADDRESS shows them.
 Waits up to TIMEOUT_MS for the window to appear there; exits 1 if it does not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entry of the in-process tests: the toolkit is started once, without its
 // event loop, around the whole run, with the agent's own application object
 // so that its methods can be called as the agent calls them.

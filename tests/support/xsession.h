@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef QUELSOR_TESTS_XSESSION_H
 #define QUELSOR_TESTS_XSESSION_H
 

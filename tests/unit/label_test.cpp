@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "protocol/label.h"
 
 #include "tests/support/reference_base64.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's free and realloc (app/wipefree.cpp, linked into this binary as
 // into the agent): a block released, or left behind by a growing realloc,
 // holds zeros when glibc hands it out again. glibc gives the same small block
