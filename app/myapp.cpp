@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
 
-#include "app/translate.h"
-#include "protocol/channel.h"
-#include "protocol/dispatch.h"
+#include "commands/dispatch.h"
+#include "dialogs/translate.h"
+#include "wire/channel.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -37,7 +39,8 @@ bool MyApp::OnInit()
     wxInitAllImageHandlers();
 
     char line[kLineBufferSize];
-    ServeRequest(line, sizeof line);
+    const LineChannel channel{&MyApp::ReadLine, &MyApp::WriteLine};
+    ServeRequest(channel, line, sizeof line);
     return false;
 }
 
@@ -63,4 +66,14 @@ int MyApp::SetupLocale()
     // A missing catalog is not an error: the texts stay in English.
     m_locale->AddCatalog(kCatalogDomain);
     return language;
+}
+
+void MyApp::WriteLine(const char* text)
+{
+    WriteLineTo(STDOUT_FILENO, text);
+}
+
+void MyApp::ReadLine(char* buffer, int size)
+{
+    ReadLineFrom(STDIN_FILENO, buffer, size);
 }

@@ -33,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The agent as it ships (no tests), and the driver.
-cmake -S . -B "$OUT" -DQUELSOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$OUT" -DQUELSOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON >/dev/null
 cmake --build "$OUT" -j"$(nproc)" >/dev/null
 g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$OUT/startbench" bench/startbench.cpp -lX11
 # The handshake floors: the agent's libraries with the toolkit started, and GTK 3 alone.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/pindialog.h"
 
-#include "app/translate.h"
+#include "dialogs/translate.h"
 
 #include <wx/control.h>
 #include <wx/sizer.h>

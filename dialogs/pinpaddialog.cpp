@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/pinpaddialog.h"
 
-#include "app/translate.h"
+#include "dialogs/translate.h"
 
 #include <wx/sizer.h>
 

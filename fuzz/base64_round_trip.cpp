@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Any bytes encode to one line of standard Base64 that decodes back to them.
-#include "protocol/base64.h"
+#include "wire/base64.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // The tokeniser and the dispatch decision on a request line as it stands in
 // the line buffer, compared with a plain model: tokens are the runs of
 // non-blank bytes, the first selects the command by exact match.
-#include "protocol/channel.h"
-#include "protocol/dispatch.h"
+#include "wire/channel.h"
+#include "wire/tokens.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // Base64Decode on any token and the label rule on what it yields: the decode
 // buffer is always zero-terminated, never longer than the text, and the
 // label is the bytes after "S:" up to the first zero, or the default.
-#include "protocol/base64.h"
-#include "protocol/label.h"
+#include "wire/base64.h"
+#include "wire/label.h"
 
 #include <algorithm>
 #include <clocale>

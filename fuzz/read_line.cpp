@@ -3,7 +3,7 @@
 // a pipe (one byte per read, the rest must stay unread) and a memfd (a
 // seekable file). The first two bytes choose the buffer size, the rest is
 // what the caller writes.
-#include "protocol/channel.h"
+#include "wire/channel.h"
 
 #include <algorithm>
 #include <cstdint>

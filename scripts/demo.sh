@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
 
 label="User PIN"

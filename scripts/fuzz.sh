@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 dir=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON \
   -DQUELSOR_FUZZERS=ON -DQUELSOR_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target quelsor_fuzzers >/dev/null
 

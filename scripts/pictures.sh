@@ -15,7 +15,7 @@ dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok insta
 if [ ${#extra[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${extra[@]}" >/dev/null
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
 
 out=docs/pictures

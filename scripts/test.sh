@@ -16,7 +16,7 @@ XVFB_ARGS=(-a -s "-screen 0 1280x1024x24 -noreset")
 run_suite() {
   local dir=$1; shift
   # Tests on even where the demo configured the same build directory without.
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_TESTS=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   # A test may wait on a window; the timeout keeps a hang from stalling CI.
   (cd "$dir" && xvfb-run "${XVFB_ARGS[@]}" ctest -j"$jobs" --output-on-failure --timeout 180)

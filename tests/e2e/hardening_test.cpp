@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -111,7 +112,8 @@ bool DumpsCoreOnSegv(const AgentOptions& options, const std::string& windowTitle
     // Killed by it, or by the abort of a sanitizer that caught it first.
     EXPECT_GE(agent.Wait(30000), 128);
     const bool dumped = agent.CoreDumped();
-    static_cast<void>(std::system(("rm -rf " + std::string(directory)).c_str()));
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
     return dumped;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -146,7 +147,8 @@ TEST_P(Memcheck, NoInvalidAccessAndNoLeakOfOurs)
     }
     closedir(dir);
     EXPECT_GE(files, 1) << agent.Stderr();
-    static_cast<void>(std::system(("rm -rf " + std::string(directory)).c_str()));
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

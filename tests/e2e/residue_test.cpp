@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -170,7 +171,8 @@ TEST_P(MemoryResidue, NoCopyOfThePinInAnyEncodingAtExit)
         EXPECT_EQ(Count(static_cast<const char*>(mapped), size, needle.bytes), 0u)
             << "copies of the PIN as " << needle.encoding;
     munmap(mapped, size);
-    static_cast<void>(std::system(("rm -rf " + dir).c_str()));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, MemoryResidue,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
-#include "app/translate.h"
+#include "dialogs/translate.h"
 
 #include <cstdlib>
 #include <fcntl.h>

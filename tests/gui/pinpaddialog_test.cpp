@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
-#include "app/translate.h"
+#include "dialogs/translate.h"
 #include "dialogs/pinpaddialog.h"
-#include "protocol/base64.h"
-#include "protocol/displaypinpad.h"
+#include "wire/base64.h"
+#include "commands/displaypinpad.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

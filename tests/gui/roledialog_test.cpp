@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
 #include "dialogs/roledialog.h"
-#include "protocol/dispatch.h"
-#include "protocol/getpinrole.h"
+#include "wire/tokens.h"
+#include "commands/getpinrole.h"
 
 #include "tests/support/reference_base64.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/channel.h"
+#include "wire/channel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -122,8 +122,13 @@ TEST(WriteLineTo, OneWriteWithoutTerminator)
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "QUELSORPKCS11GUI OK\n");
 }
 
-// Standard output redirected to a pipe for the replies written with
-// MyApp::WriteLine.
+// Standard output redirected to a pipe for the replies written there, as
+// the agent's own line writer does.
+void WriteToStdout(const char* text)
+{
+    WriteLineTo(STDOUT_FILENO, text);
+}
+
 class StdoutCapture : public testing::Test
 {
 protected:
@@ -160,7 +165,7 @@ private:
 TEST_F(StdoutCapture, ValueReplyFormatsIntoLineBuffer)
 {
     char line[kLineBufferSize];
-    WriteValueReply(line, sizeof line, "MTIzNA==");
+    WriteValueReply(WriteToStdout, line, sizeof line, "MTIzNA==");
     EXPECT_STREQ(line, "O MTIzNA==\n");
     EXPECT_EQ(Captured(), "O MTIzNA==\n");
 }
@@ -168,14 +173,14 @@ TEST_F(StdoutCapture, ValueReplyFormatsIntoLineBuffer)
 TEST_F(StdoutCapture, EmptyValueIsAcknowledgement)
 {
     char line[kLineBufferSize];
-    WriteValueReply(line, sizeof line, "");
+    WriteValueReply(WriteToStdout, line, sizeof line, "");
     EXPECT_EQ(Captured(), "O \n");
 }
 
 TEST_F(StdoutCapture, MissingValueRefusesInsteadOfClaimingEmpty)
 {
     char line[kLineBufferSize];
-    WriteValueReply(line, sizeof line, nullptr);
+    WriteValueReply(WriteToStdout, line, sizeof line, nullptr);
     EXPECT_EQ(Captured(), "E 1\n");
 }
 } // namespace

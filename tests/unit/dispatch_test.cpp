@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/dispatch.h"
+#include "wire/tokens.h"
 
 #include <gtest/gtest.h>
 #include <string>

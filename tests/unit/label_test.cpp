@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/label.h"
+#include "wire/label.h"
 
 #include "tests/support/reference_base64.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/channel.h"
-#include "protocol/pinreply.h"
+#include "wire/channel.h"
+#include "wire/pinreply.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,7 +102,7 @@ protected:
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
         std::memset(m_line, 'x', sizeof m_line);
-        WritePinReply(pin, m_line, kLineBufferSize, SecretBuffers{TrackedAllocate, TrackedRelease});
+        WritePinReply([](const char* text) { WriteLineTo(STDOUT_FILENO, text); }, pin, m_line, kLineBufferSize, SecretBuffers{TrackedAllocate, TrackedRelease});
         dup2(savedOut, STDOUT_FILENO);
         close(savedOut);
         std::string written;

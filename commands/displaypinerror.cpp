@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "app/myapp.h"
-#include "app/translate.h"
-#include "protocol/channel.h"
-#include "protocol/commands.h"
-#include "protocol/dispatch.h"
-#include "protocol/label.h"
+#include "commands/commands.h"
+#include "dialogs/translate.h"
+#include "wire/channel.h"
+#include "wire/label.h"
+#include "wire/tokens.h"
 
 #include <wx/msgdlg.h>
 
-void DisplayPinErrorCommand()
+void DisplayPinErrorCommand(const LineChannel& channel)
 {
     const wxString label = PinLabelFromToken(NextToken(), "PIN");
     // The label is an argument of the format, never part of it.
@@ -18,5 +17,5 @@ void DisplayPinErrorCommand()
     // Whatever closes the box, the caller only learns it was seen.
     wxMessageBox(message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP,
                  nullptr, wxDefaultCoord, wxDefaultCoord);
-    MyApp::WriteLine(kAcknowledgeLine);
+    channel.writeLine(kAcknowledgeLine);
 }

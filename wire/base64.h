@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_PROTOCOL_BASE64_H
-#define QUELSOR_PROTOCOL_BASE64_H
+#ifndef QUELSOR_WIRE_BASE64_H
+#define QUELSOR_WIRE_BASE64_H
 
 #include <cstddef>
 #include <cstdlib>

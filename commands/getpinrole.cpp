@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/getpinrole.h"
+#include "commands/getpinrole.h"
 
-#include "app/myapp.h"
-#include "app/translate.h"
+#include "commands/commands.h"
 #include "dialogs/roledialog.h"
-#include "protocol/base64.h"
-#include "protocol/channel.h"
-#include "protocol/commands.h"
-#include "protocol/dispatch.h"
-#include "protocol/label.h"
+#include "dialogs/translate.h"
+#include "wire/base64.h"
+#include "wire/channel.h"
+#include "wire/label.h"
+#include "wire/tokens.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +48,7 @@ std::string ChosenRoleBytes(const wxString& chosen)
     return bytes.data() != nullptr ? std::string(bytes.data()) : std::string();
 }
 
-void GetPinRoleCommand(char* line, int size)
+void GetPinRoleCommand(const LineChannel& channel, char* line, int size)
 {
     // Every token is taken before the window exists: the reply is formatted
     // into the same line buffer afterwards.
@@ -60,13 +59,13 @@ void GetPinRoleCommand(char* line, int size)
 
     if (dialog.ShowModal() != wxID_OK)
     {
-        MyApp::WriteLine(kRefusedLine);
+        channel.writeLine(kRefusedLine);
         return;
     }
 
     const std::string chosen = ChosenRoleBytes(dialog.m_pinTypeCombo->GetStringSelection());
     char* base64 = Base64Encode(reinterpret_cast<const unsigned char*>(chosen.c_str()),
                                 static_cast<int>(std::strlen(chosen.c_str())));
-    WriteValueReply(line, size, base64);
+    WriteValueReply(channel.writeLine, line, size, base64);
     std::free(base64);
 }

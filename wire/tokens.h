@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_PROTOCOL_DISPATCH_H
-#define QUELSOR_PROTOCOL_DISPATCH_H
+#ifndef QUELSOR_WIRE_TOKENS_H
+#define QUELSOR_WIRE_TOKENS_H
 
 // What the first token of a request line asks for.
 enum class CommandWord
@@ -21,8 +21,5 @@ CommandWord TakeCommandWord(char* line);
 // The next token of the line that TakeCommandWord started on, or null.
 char* NextToken();
 
-// Serves the one request of this process: handshake, request line, dispatch.
-// line is the line buffer of size bytes; commands format replies into it.
-void ServeRequest(char* line, int size);
 
 #endif

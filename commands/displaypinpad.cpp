@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "app/myapp.h"
-#include "app/translate.h"
+#include "commands/commands.h"
+#include "commands/displaypinpad.h"
 #include "dialogs/pinpaddialog.h"
-#include "protocol/channel.h"
-#include "protocol/commands.h"
-#include "protocol/dispatch.h"
-#include "protocol/displaypinpad.h"
-#include "protocol/label.h"
+#include "dialogs/translate.h"
+#include "wire/channel.h"
+#include "wire/label.h"
+#include "wire/tokens.h"
 
 #include <wx/control.h>
 
@@ -24,13 +23,13 @@ void FillPinPadPrompt(PinPadDialog& dialog, const wxString& label)
     prompt->SetLabel(wxString::Format(prompt->GetLabel(), wxControl::EscapeMnemonics(label)));
 }
 
-void DisplayPinPadCommand()
+void DisplayPinPadCommand(const LineChannel& channel)
 {
     const wxString label = PinPadLabel(NextToken());
 
     // The caller has its answer before any window exists: it goes on to talk
     // to the reader while the prompt is still being built.
-    MyApp::WriteLine(kAcknowledgeLine);
+    channel.writeLine(kAcknowledgeLine);
 
     P11PinPadDialog dialog(nullptr, wxID_ANY, Translate("PIN Pad Authentication"), wxDefaultPosition,
                            wxDefaultSize, wxCAPTION | wxSTAY_ON_TOP);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_APP_TRANSLATE_H
-#define QUELSOR_APP_TRANSLATE_H
+#ifndef QUELSOR_DIALOGS_TRANSLATE_H
+#define QUELSOR_DIALOGS_TRANSLATE_H
 
 #include <wx/string.h>
 #include <wx/translation.h>

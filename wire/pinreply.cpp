@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/pinreply.h"
+#include "wire/pinreply.h"
 
-#include "app/myapp.h"
-#include "protocol/base64.h"
-#include "protocol/channel.h"
+#include "wire/base64.h"
 
 #include <cstring>
 #include <openssl/crypto.h>
@@ -35,13 +33,13 @@ char* Utf8Copy(const wxString& pin, const SecretBuffers& buffers, std::size_t& c
 }
 } // namespace
 
-void WritePinReply(const wxString& pin, char* line, int size, const SecretBuffers& buffers)
+void WritePinReply(LineWriter writeLine, const wxString& pin, char* line, int size, const SecretBuffers& buffers)
 {
     std::size_t capacity = 0;
     char* utf8 = Utf8Copy(pin, buffers, capacity);
     if (utf8 == nullptr)
     {
-        MyApp::WriteLine(kRefusedLine);
+        writeLine(kRefusedLine);
         return;
     }
 
@@ -50,7 +48,7 @@ void WritePinReply(const wxString& pin, char* line, int size, const SecretBuffer
     // the reply fits the line buffer.
     char* base64 = Base64Encode(reinterpret_cast<const unsigned char*>(utf8), static_cast<int>(length),
                                 buffers.allocate);
-    WriteValueReply(line, size, base64);
+    WriteValueReply(writeLine, line, size, base64);
     OPENSSL_cleanse(line, static_cast<std::size_t>(size));
 
     if (base64 != nullptr)

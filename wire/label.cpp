@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/label.h"
+#include "wire/label.h"
 
-#include "protocol/base64.h"
+#include "wire/base64.h"
 
 #include <algorithm>
 

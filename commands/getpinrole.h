@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_PROTOCOL_GETPINROLE_H
-#define QUELSOR_PROTOCOL_GETPINROLE_H
+#ifndef QUELSOR_COMMANDS_GETPINROLE_H
+#define QUELSOR_COMMANDS_GETPINROLE_H
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/base64.h"
+#include "wire/base64.h"
 
 #include <cstring>
 #include <openssl/bio.h>

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "protocol/channel.h"
-
-#include "app/myapp.h"
+#include "wire/channel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,23 +31,13 @@ void WriteLineTo(int fd, const char* text)
     static_cast<void>(written);
 }
 
-void WriteValueReply(char* line, int size, const char* base64)
+void WriteValueReply(LineWriter writeLine, char* line, int size, const char* base64)
 {
     if (base64 == nullptr)
     {
-        MyApp::WriteLine(kRefusedLine);
+        writeLine(kRefusedLine);
         return;
     }
     std::snprintf(line, static_cast<size_t>(size), "O %s\n", base64);
-    MyApp::WriteLine(line);
-}
-
-void MyApp::WriteLine(const char* text)
-{
-    WriteLineTo(STDOUT_FILENO, text);
-}
-
-void MyApp::ReadLine(char* buffer, int size)
-{
-    ReadLineFrom(STDIN_FILENO, buffer, size);
+    writeLine(line);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_PROTOCOL_LABEL_H
-#define QUELSOR_PROTOCOL_LABEL_H
+#ifndef QUELSOR_WIRE_LABEL_H
+#define QUELSOR_WIRE_LABEL_H
 
 #include <string>
 #include <vector>

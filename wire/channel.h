@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_PROTOCOL_CHANNEL_H
-#define QUELSOR_PROTOCOL_CHANNEL_H
+#ifndef QUELSOR_WIRE_CHANNEL_H
+#define QUELSOR_WIRE_CHANNEL_H
 
 // The line channel to the calling module: one request line in on standard
 // input, the handshake and at most one reply line out on standard output.
@@ -24,9 +24,19 @@ void ReadLineFrom(int fd, char* buffer, int size);
 // Writes a zero-terminated text to fd in one write call; errors are ignored.
 void WriteLineTo(int fd, const char* text);
 
+// Where one request comes from and its replies go: the application object
+// owns the real pair (standard input and output); tests put their own in.
+using LineReader = void (*)(char* buffer, int size);
+using LineWriter = void (*)(const char* text);
+struct LineChannel
+{
+    LineReader readLine;
+    LineWriter writeLine;
+};
+
 // Formats "O <base64>\n" into the line buffer and writes it with
-// MyApp::WriteLine. A null text (the encoder could not allocate) refuses
-// with "E 1\n" rather than claim an empty value.
-void WriteValueReply(char* line, int size, const char* base64);
+// writeLine. A null text (the encoder could not allocate) refuses with
+// "E 1\n" rather than claim an empty value.
+void WriteValueReply(LineWriter writeLine, char* line, int size, const char* base64);
 
 #endif

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "app/myapp.h"
+#include "commands/commands.h"
 #include "dialogs/pindialog.h"
-#include "protocol/channel.h"
-#include "protocol/commands.h"
-#include "protocol/dispatch.h"
-#include "protocol/label.h"
-#include "protocol/pinreply.h"
+#include "wire/channel.h"
+#include "wire/label.h"
+#include "wire/pinreply.h"
+#include "wire/tokens.h"
 
-void GetPinValueCommand(char* line, int size)
+void GetPinValueCommand(const LineChannel& channel, char* line, int size)
 {
     // Tokens after the label argument are not looked at.
     const wxString label = PinLabelFromToken(NextToken(), "User PIN");
@@ -19,11 +18,11 @@ void GetPinValueCommand(char* line, int size)
     if (dialog.ShowModal() == wxID_OK)
     {
         wxString pin = dialog.m_pinText->GetValue();
-        WritePinReply(pin, line, size);
+        WritePinReply(channel.writeLine, pin, line, size);
         WipeString(pin);
     }
     else
     {
-        MyApp::WriteLine(kRefusedLine);
+        channel.writeLine(kRefusedLine);
     }
 }
