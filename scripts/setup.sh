@@ -4,6 +4,8 @@
 # and generates the French locale the tests use. Safe to run again.
 set -euo pipefail
 
+# One list per topic, so that each concern names its own packages.
+# Build and the tests that run on a bare X server.
 PACKAGES=(
   g++ cmake make pkg-config
   libwxgtk3.2-dev libssl-dev
@@ -15,18 +17,29 @@ PACKAGES=(
   gdb valgrind
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
+# Real window managers and Wayland compositors for the desktop matrix.
+DESKTOP_PACKAGES=()
+# The screen reader the speech tests listen to.
+A11Y_PACKAGES=()
+# Languages: locales, spelling dictionaries and fonts.
+LANGUAGE_PACKAGES=()
+# Debian packaging and its checks.
+PACKAGING_PACKAGES=()
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
+         "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Recommends stay on: a fresh machine was measured with them. The lock
+  # timeout lets two set-ups on one machine wait for each other.
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
 if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
