@@ -3,7 +3,6 @@
 
 #include "commands/commands.h"
 #include "dialogs/roledialog.h"
-#include "dialogs/translate.h"
 #include "wire/base64.h"
 #include "wire/channel.h"
 #include "wire/label.h"
@@ -15,27 +14,16 @@
 #include <wx/combobox.h>
 #include <wx/strconv.h>
 
-std::vector<std::string> CollectRoleLabels()
+wxArrayString CollectRoleLabels()
 {
-    std::vector<std::string> labels;
+    wxArrayString labels;
     for (const char* token = NextToken(); token != nullptr; token = NextToken())
     {
         std::string label;
         if (LabelBytes(Base64Decode(token), label))
-            labels.push_back(label);
+            labels.Add(wxString(label.c_str(), wxConvLibc));
     }
     return labels;
-}
-
-void FillRoleDialog(P11RoleDialog& dialog, const std::vector<std::string>& labels)
-{
-    for (const std::string& label : labels)
-        dialog.m_pinTypeCombo->Append(wxString(label.c_str(), wxConvLibc));
-    // On an empty list this selects nothing and raises nothing.
-    dialog.m_pinTypeCombo->SetSelection(0);
-    dialog.Layout();
-    dialog.Centre(wxBOTH);
-    dialog.SetFocus();
 }
 
 std::string ChosenRoleBytes(const wxString& chosen)
@@ -52,10 +40,7 @@ void GetPinRoleCommand(const LineChannel& channel, char* line, int size)
 {
     // Every token is taken before the window exists: the reply is formatted
     // into the same line buffer afterwards.
-    const std::vector<std::string> labels = CollectRoleLabels();
-
-    P11RoleDialog dialog(Translate("Select PIN"));
-    FillRoleDialog(dialog, labels);
+    P11RoleDialog dialog(CollectRoleLabels());
 
     if (dialog.ShowModal() != wxID_OK)
     {

@@ -3,23 +3,14 @@
 #define QUELSOR_COMMANDS_GETPINROLE_H
 
 #include <string>
-#include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
-class P11RoleDialog;
-
-// The steps of GETPINROLE between the request line and the modal loop, apart
-// so that they can be run on a dialog that is never shown.
-
-// The label bytes of every remaining argument token that is a label
-// argument, in request order, duplicates kept; other tokens are dropped.
-std::vector<std::string> CollectRoleLabels();
-
-// Offers the labels in the dialog's list (from the locale's multibyte
-// encoding), selects the first, lays the dialog out within its present size,
-// centres it and gives the list the focus.
-void FillRoleDialog(P11RoleDialog& dialog, const std::vector<std::string>& labels);
+// The label of every remaining argument token that is a label argument, in
+// request order, duplicates kept, converted from the locale's multibyte
+// encoding; other tokens are dropped.
+wxArrayString CollectRoleLabels();
 
 // The bytes that answer for the chosen label: its text in the locale's
 // multibyte encoding, the inverse of how labels enter the list; empty when

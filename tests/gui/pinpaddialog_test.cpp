@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
-#include "dialogs/translate.h"
 #include "dialogs/pinpaddialog.h"
 #include "wire/base64.h"
 #include "commands/displaypinpad.h"
@@ -49,11 +48,9 @@ protected:
         unsetenv("LC_ALL");
         App().SetupLocale();
     }
-    P11PinPadDialog& Build()
+    P11PinPadDialog& Build(const wxString& label)
     {
-        m_dialog = std::make_unique<P11PinPadDialog>(nullptr, wxID_ANY, Translate("PIN Pad Authentication"),
-                                                     wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSTAY_ON_TOP);
-        m_dialog->SetFocus();
+        m_dialog = std::make_unique<P11PinPadDialog>(label);
         return *m_dialog;
     }
     // What the user reads: the label without mnemonic markers.
@@ -69,11 +66,10 @@ private:
     std::unique_ptr<P11PinPadDialog> m_dialog;
 };
 
-TEST_F(PinPadFixture, TemplateOnlyNoFocusStopNoCloseBox)
+TEST_F(PinPadFixture, TitleSizeNoFocusStopNoCloseBox)
 {
-    P11PinPadDialog& dialog = Build();
+    P11PinPadDialog& dialog = Build("User PIN");
     EXPECT_EQ(dialog.GetTitle(), "PIN Pad Authentication");
-    EXPECT_EQ(dialog.m_promptText->GetLabel(), "Enter the %s on the PIN Pad reader.");
 
     EXPECT_EQ(dialog.GetMinSize(), wxSize(284, 80));
     EXPECT_EQ(dialog.GetMaxSize(), wxDefaultSize);
@@ -111,11 +107,10 @@ class PinPadPromptFilling : public PinPadFixture, public testing::WithParamInter
 
 TEST_P(PinPadPromptFilling, ShowsLabelLiterallyWithoutMovingTheWindow)
 {
-    P11PinPadDialog& dialog = Build();
-    const wxRect before = dialog.GetRect();
-    FillPinPadPrompt(dialog, PinPadLabel(GetParam().token));
+    const wxRect forShortLabel = P11PinPadDialog("PIN").GetRect();
+    P11PinPadDialog& dialog = Build(PinPadLabel(GetParam().token));
     EXPECT_EQ(Shown(dialog), GetParam().shown);
-    EXPECT_EQ(dialog.GetRect(), before);
+    EXPECT_EQ(dialog.GetRect(), forShortLabel);
 }
 
 const std::string kUserPin = Encode("S:User PIN");
@@ -135,9 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PinPadFixture, LongLabelDoesNotWidenTheWindow)
 {
-    P11PinPadDialog& dialog = Build();
-    const wxRect before = dialog.GetRect();
-    FillPinPadPrompt(dialog, wxString('W', 120));
+    const wxRect before = P11PinPadDialog("PIN").GetRect();
+    P11PinPadDialog& dialog = Build(wxString('W', 120));
     // A refit would have made room for this text; the window stays as laid
     // out for the template.
     EXPECT_GT(dialog.m_promptText->GetBestSize().x, dialog.GetClientSize().x);
@@ -147,9 +141,8 @@ TEST_F(PinPadFixture, LongLabelDoesNotWidenTheWindow)
 TEST_F(PinPadFixture, TranslatedOnceThenFilled)
 {
     UseLanguage("fr_FR.UTF-8");
-    P11PinPadDialog& dialog = Build();
+    P11PinPadDialog& dialog = Build("User PIN");
     EXPECT_EQ(dialog.GetTitle(), "Authentification sur le clavier du lecteur");
-    FillPinPadPrompt(dialog, "User PIN");
     EXPECT_EQ(Shown(dialog), "Saisissez le User PIN sur le clavier du lecteur.");
 }
 } // namespace

@@ -45,12 +45,12 @@ protected:
             unsetenv("LANG");
     }
 
-    // Runs the command's steps up to the modal loop on request line text.
-    void Fill(P11RoleDialog& dialog, std::string request)
+    // The labels the command offers for request line text.
+    static wxArrayString Offered(std::string request)
     {
         request.push_back('\0');
-        ASSERT_EQ(TakeCommandWord(request.data()), CommandWord::GetPinRole);
-        FillRoleDialog(dialog, CollectRoleLabels());
+        EXPECT_EQ(TakeCommandWord(request.data()), CommandWord::GetPinRole);
+        return CollectRoleLabels();
     }
 
 private:
@@ -74,8 +74,7 @@ TEST_P(RoleOffer, ListHoldsExactlyTheLabelsInOrderWithTheFirstSelected)
     std::string request = "GETPINROLE";
     for (const std::string& token : GetParam().tokens)
         request += " " + token;
-    P11RoleDialog dialog("Select PIN");
-    Fill(dialog, request);
+    P11RoleDialog dialog(Offered(request));
 
     EXPECT_EQ(Entries(*dialog.m_pinTypeCombo), GetParam().entries);
     const wxString first = GetParam().entries.empty() ? wxString() : wxString::FromUTF8(GetParam().entries[0]);
@@ -101,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RoleDialogFixture, EmptyListHasNoSelectionAndOkStaysEnabled)
 {
-    P11RoleDialog dialog("Select PIN");
-    Fill(dialog, "GETPINROLE");
+    P11RoleDialog dialog(Offered("GETPINROLE"));
     EXPECT_EQ(dialog.m_pinTypeCombo->GetCount(), 0u);
     EXPECT_EQ(dialog.m_pinTypeCombo->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(dialog.m_pinTypeCombo->GetStringSelection(), "");
@@ -115,13 +113,13 @@ TEST_F(RoleDialogFixture, EmptyListHasNoSelectionAndOkStaysEnabled)
 
 TEST_F(RoleDialogFixture, SizeIsSettledWhileEmptyAndNotRefittedByLongLabel)
 {
-    P11RoleDialog dialog("Select PIN");
-    const wxSize built = dialog.GetSize();
+    P11RoleDialog empty(Offered("GETPINROLE"));
+    const wxSize built = empty.GetSize();
     EXPECT_GE(built.GetWidth(), 270);
     EXPECT_GE(built.GetHeight(), 100);
 
     const std::string wide(120, 'W');
-    Fill(dialog, "GETPINROLE " + EncodeBase64("S:" + wide));
+    P11RoleDialog dialog(Offered("GETPINROLE " + EncodeBase64("S:" + wide)));
     ASSERT_EQ(Entries(*dialog.m_pinTypeCombo), std::vector<std::string>{wide});
     EXPECT_EQ(dialog.GetSize(), built);
     // The list stays within the window.
@@ -147,7 +145,7 @@ class RoleDialogTexts : public RoleDialogFixture, public testing::WithParamInter
 TEST_P(RoleDialogTexts, FixedTextsThroughTheCatalog)
 {
     Use(GetParam().lang);
-    P11RoleDialog dialog("Select PIN");
+    P11RoleDialog dialog(Offered("GETPINROLE"));
     EXPECT_EQ(dialog.GetTitle(), "Select PIN");
     EXPECT_EQ(dialog.m_pinTypeText->GetLabel(), GetParam().caption);
     EXPECT_EQ(dialog.m_okButton->GetLabel(), GetParam().ok);
@@ -162,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, RoleDialogTexts,
 
 TEST_F(RoleDialogFixture, StyleIdsAndNoDefaultButton)
 {
-    P11RoleDialog dialog("Select PIN");
+    P11RoleDialog dialog(Offered("GETPINROLE"));
     EXPECT_EQ(dialog.m_okButton->GetId(), wxID_OK);
     EXPECT_EQ(dialog.m_cancelButton->GetId(), wxID_CANCEL);
     // Caption, system menu, close box, stay on top; the toolkit adds its
@@ -181,7 +179,7 @@ TEST_F(RoleDialogFixture, StyleIdsAndNoDefaultButton)
 // the rest of the width; OK then Cancel below, against the right edge.
 TEST_F(RoleDialogFixture, RowAndRightAlignedButtons)
 {
-    P11RoleDialog dialog("Select PIN");
+    P11RoleDialog dialog(Offered("GETPINROLE"));
     const int width = dialog.GetClientSize().GetWidth();
     const wxRect caption = dialog.m_pinTypeText->GetRect();
     const wxRect list = dialog.m_pinTypeCombo->GetRect();
