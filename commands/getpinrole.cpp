@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "commands/getpinrole.h"
-
 #include "commands/commands.h"
 #include "dialogs/roledialog.h"
 #include "wire/base64.h"
@@ -10,10 +8,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <wx/arrstr.h>
 #include <wx/combobox.h>
 #include <wx/strconv.h>
 
+namespace
+{
+// The label of every remaining argument token that is a label argument, in
+// request order, duplicates kept, converted from the locale's multibyte
+// encoding; other tokens are dropped.
 wxArrayString CollectRoleLabels()
 {
     wxArrayString labels;
@@ -26,6 +31,8 @@ wxArrayString CollectRoleLabels()
     return labels;
 }
 
+// The bytes that answer for the chosen label; empty when the locale's
+// encoding cannot represent it.
 std::string ChosenRoleBytes(const wxString& chosen)
 {
     // Back through the converter the label came in with, so that the caller
@@ -35,6 +42,7 @@ std::string ChosenRoleBytes(const wxString& chosen)
     const wxScopedCharBuffer bytes = chosen.mb_str(wxConvLibc);
     return bytes.data() != nullptr ? std::string(bytes.data()) : std::string();
 }
+} // namespace
 
 void GetPinRoleCommand(const LineChannel& channel, char* line, int size)
 {
