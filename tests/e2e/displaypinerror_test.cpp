@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 // How the user gets rid of the wrong-PIN box.
 struct Dismissal
@@ -30,7 +30,7 @@ TEST_P(PinErrorBox, AcknowledgesOnlyAfterTheBoxCloses)
     const auto box = x.WaitForWindow("PIN Incorrect", agent.Pid());
     ASSERT_NE(box, 0u) << agent.Stderr();
     // The caller stays blocked while the box is up.
-    EXPECT_EQ(agent.ReadFor(300), "");
+    EXPECT_EQ(agent.ReadToEnd(300), "");
 
     if (GetParam().key != nullptr)
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <csignal>
@@ -11,7 +12,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 const std::string kTitle = "PIN Pad Authentication";
 // Long enough to see that nothing the agent does after the reply shows up.
 constexpr int kQuietMs = 500;
@@ -65,7 +65,7 @@ TEST_P(PinPadKeys, OnlyTheWindowSystemsCloseEndsIt)
     {
         x.Focus(prompt);
         x.Key(prompt, GetParam().key);
-        EXPECT_EQ(agent.ReadFor(kQuietMs), "");
+        EXPECT_EQ(agent.ReadToEnd(kQuietMs), "");
         EXPECT_TRUE(x.IsShown(prompt));
         EXPECT_TRUE(agent.Running());
     }
@@ -139,7 +139,7 @@ TEST_P(PinPadRequests, AcknowledgesAndKeepsThePromptUp)
     ASSERT_NE(prompt, 0u) << agent.Stderr();
 
     EXPECT_EQ(s_bus->Labels(agent.Pid(), kTitle), std::vector<std::string>{GetParam().prompt});
-    EXPECT_EQ(agent.ReadFor(kQuietMs), "");
+    EXPECT_EQ(agent.ReadToEnd(kQuietMs), "");
     EXPECT_TRUE(x.IsShown(prompt));
 
     x.Close(prompt);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 std::string ValueReply(const std::string& bytes)
 {
@@ -48,7 +48,7 @@ TEST_P(RoleChoice, AnswersOnlyOnceTheDialogCloses)
     const auto dialog = x.WaitForWindow("Select PIN", agent.Pid());
     ASSERT_NE(dialog, 0u) << agent.Stderr();
     // The caller stays blocked while the user chooses.
-    EXPECT_EQ(agent.ReadFor(300), "");
+    EXPECT_EQ(agent.ReadToEnd(300), "");
 
     x.Focus(dialog);
     for (const char* key : GetParam().keys)

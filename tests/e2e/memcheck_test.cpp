@@ -4,6 +4,7 @@
 // and no lost block allocated through the agent's own code. The toolkit's
 // own start-up leaks are listed in tests/valgrind/toolkit.supp.
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <cstdlib>
@@ -18,7 +19,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t from = 0)
 {

@@ -8,6 +8,7 @@
 // gdb starts the agent itself, as root: a process that is not dumpable
 // cannot be attached to by an ordinary user, and that is intended.
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <cstdlib>
@@ -25,7 +26,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 const std::string kTitle = "Please enter your User PIN";
 
 // Long and unlike anything else in memory. glibc overwrites the first 16

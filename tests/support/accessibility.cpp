@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/accessibility.h"
 
+#include "tests/support/read_all.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -107,11 +109,7 @@ std::vector<std::string> AccessibilityBus::Labels(pid_t pid, const std::string& 
                                 std::to_string(timeoutMs)},
                                m_address, out[1]);
     close(out[1]);
-    std::string text;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<size_t>(n));
+    const std::string text = ReadAll(out[0]);
     close(out[0]);
     waitpid(helper, nullptr, 0);
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
