@@ -3,18 +3,18 @@
 // when the user's locale is not generated on the machine. (French from the
 // build tree is one of the PIN entry's own cases.)
 #include "tests/support/agent.h"
+#include "tests/support/locales.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <locale.h>
 #include <string>
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 // An installed copy of the agent: `cmake --install` of this build tree into a
 // scratch prefix, shared by the tests of this file, removed at the end.
@@ -50,15 +50,6 @@ private:
     std::string m_agent;
 };
 
-bool LocaleGenerated(const char* name)
-{
-    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-    if (locale == nullptr)
-        return false;
-    freelocale(locale);
-    return true;
-}
-
 struct LanguageCase
 {
     const char* name;
@@ -76,10 +67,8 @@ TEST_P(AgentLanguage, TitleInTheLanguageReplyAsInEnglish)
     const LanguageCase& row = GetParam();
     // A catalog ships for German: only a locale the machine never generated
     // shows the fallback to English.
-    if (std::string(row.lang).rfind("de_DE", 0) == 0)
-    {
-        ASSERT_FALSE(LocaleGenerated(row.lang)) << row.lang << " is generated here; this case needs it not to be";
-    }
+    if (std::string(row.lang).rfind("de_DE", 0) == 0 && LocaleGenerated(row.lang))
+        GTEST_SKIP() << row.lang << " is generated on this machine; the fallback needs a locale that is not";
     AgentOptions options;
     options.env = {{"LANG", row.lang}};
     options.unsetEnv = {"LC_ALL", "LANGUAGE"};

@@ -3,6 +3,7 @@
 #include "dialogs/translate.h"
 
 #include "tests/support/language.h"
+#include "tests/support/locales.h"
 #include "tests/support/protocol.h"
 #include "tests/support/read_all.h"
 

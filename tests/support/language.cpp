@@ -4,7 +4,6 @@
 #include "app/myapp.h"
 
 #include <cstdlib>
-#include <locale.h>
 
 namespace
 {
@@ -61,13 +60,4 @@ void LanguageScope::Use(const char* lang)
 void StartInBaseLanguage()
 {
     SetUpAgentLanguage("C.UTF-8");
-}
-
-bool LocaleGenerated(const char* name)
-{
-    const locale_t probe = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-    if (probe == static_cast<locale_t>(0))
-        return false;
-    freelocale(probe);
-    return true;
 }

@@ -38,10 +38,6 @@ private:
     int m_language = 0;
 };
 
-// Whether the C library of this machine has the locale name (a generated
-// locale), asked without touching the process's own locale.
-bool LocaleGenerated(const char* name);
-
 // Puts the process into the state every in-process test starts from: the
 // agent set up under LANG=C.UTF-8 with no other locale variable, that is in
 // English with its catalog path registered. Called once, before the tests.

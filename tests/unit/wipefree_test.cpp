@@ -4,6 +4,8 @@
 // holds zeros when glibc hands it out again. glibc gives the same small block
 // back to the next request of its size, and writes its own list pointers over
 // the first 16 bytes, so the bytes after those are looked at.
+#include "app/heapsanitized.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,7 @@ constexpr std::size_t kGlibcOwned = 16;
 
 bool Sanitized()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELSOR_HEAP_IS_SANITIZED)
     return true;
 #else
     return false;
