@@ -2,6 +2,7 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
 #include "tests/support/protocol.h"
+#include "tests/support/window_test.h"
 #include "tests/support/xsession.h"
 
 #include <csignal>
@@ -47,31 +48,35 @@ void PrintTo(const Gesture& row, std::ostream* out)
     *out << row.name;
 }
 
-class PinPadKeys : public testing::TestWithParam<Gesture>
+// The prompt up for "User PIN", the handshake and the acknowledgement read.
+class PromptShown : public AgentWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        Show(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}), kTitle);
+        ASSERT_EQ(agent.ReadLine(), kHandshake);
+        ASSERT_EQ(agent.ReadLine(), kAcknowledged);
+    }
+};
+
+class PinPadKeys : public PromptShown, public testing::WithParamInterface<Gesture>
 {
 };
 
 TEST_P(PinPadKeys, OnlyTheWindowSystemsCloseEndsIt)
 {
-    Agent agent;
-    XSession x;
-    agent.Write(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}));
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    ASSERT_EQ(agent.ReadLine(), "O \n");
-    const auto prompt = x.WaitForWindow(kTitle, agent.Pid());
-    ASSERT_NE(prompt, 0u) << agent.Stderr();
-
     if (GetParam().key != nullptr)
     {
-        x.Focus(prompt);
-        x.Key(prompt, GetParam().key);
+        x.Focus(window);
+        x.Key(window, GetParam().key);
         EXPECT_EQ(agent.ReadToEnd(kQuietMs), "");
-        EXPECT_TRUE(x.IsShown(prompt));
+        EXPECT_TRUE(x.IsShown(window));
         EXPECT_TRUE(agent.Running());
     }
 
-    x.Close(prompt);
-    EXPECT_TRUE(x.WaitUntilGone(prompt));
+    x.Close(window);
+    EXPECT_TRUE(x.WaitUntilGone(window));
     EXPECT_EQ(agent.ReadToEnd(), "");
     EXPECT_EQ(agent.Wait(), 255);
 }
@@ -82,20 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, PinPadKeys,
                                          Gesture{"AltF4", "alt+F4"}),
                          [](const testing::TestParamInfo<Gesture>& info) { return info.param.name; });
 
-TEST(PinPadPrompt, EndedFromOutsideLosesNothing)
+TEST_F(PromptShown, EndedFromOutsideLosesNothing)
 {
-    Agent agent;
-    XSession x;
-    agent.Write(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}));
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    ASSERT_EQ(agent.ReadLine(), "O \n");
-    const auto prompt = x.WaitForWindow(kTitle, agent.Pid());
-    ASSERT_NE(prompt, 0u);
-
     agent.Signal(SIGTERM);
     EXPECT_EQ(agent.Wait(), 128 + SIGTERM);
     EXPECT_EQ(agent.ReadToEnd(), "");
-    EXPECT_TRUE(x.WaitUntilGone(prompt));
+    EXPECT_TRUE(x.WaitUntilGone(window));
 }
 
 // The prompt each request gets, read over the accessibility bus, with a
@@ -200,20 +197,5 @@ TEST(PinPadPrompt, LongLabelKeepsThePlaceOfTheTemplate)
     EXPECT_EQ(longLabel.x, shortLabel.x);
     EXPECT_EQ(longLabel.y, shortLabel.y);
     EXPECT_EQ(longLabel.height, shortLabel.height);
-}
-
-TEST(PinPadPromptLocale, FrenchTitleFromTheShippedCatalog)
-{
-    AgentOptions options;
-    options.env = {{"LANG", "fr_FR.UTF-8"}};
-    options.unsetEnv = {"LC_ALL"};
-    Agent agent(options);
-    XSession x;
-    agent.Write(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}));
-    const auto prompt = x.WaitForWindow("Authentification sur le clavier du lecteur", agent.Pid());
-    ASSERT_NE(prompt, 0u);
-    x.Close(prompt);
-    EXPECT_EQ(agent.ReadToEnd(), kHandshake + "O \n");
-    EXPECT_EQ(agent.Wait(), 255);
 }
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The agent in the user's language from an installed tree, and in English
-// when the user's locale is not generated on the machine. (French from the
-// build tree is one of the PIN entry's own cases.)
+// The agent in the user's language, from the build tree and from an installed
+// tree, and in English when the user's locale is not generated on the
+// machine. (French labels in the PIN entry are among its own cases.)
 #include "tests/support/agent.h"
 #include "tests/support/locales.h"
 #include "tests/support/protocol.h"
@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace
@@ -50,19 +51,30 @@ private:
     std::string m_agent;
 };
 
+// A window of the agent in the language LANG names, and the reply as in
+// English: the PIN typed (then Return) or, without one, the window closed by
+// the window system.
 struct LanguageCase
 {
     const char* name;
-    bool installed;           // run the installed copy instead of the built one
-    const char* lang;         // LANG for the agent
-    const char* expectedTitle;
+    bool installed;    // run the installed copy instead of the built one
+    const char* lang;  // LANG for the agent
+    std::string request;
+    const char* title;
+    const char* typed; // nullptr: closed by the window system
+    std::string reply; // after the handshake
 };
+
+void PrintTo(const LanguageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class AgentLanguage : public testing::TestWithParam<LanguageCase>
 {
 };
 
-TEST_P(AgentLanguage, TitleInTheLanguageReplyAsInEnglish)
+TEST_P(AgentLanguage, WindowInTheLanguageReplyAsInEnglish)
 {
     const LanguageCase& row = GetParam();
     // A catalog ships for German: only a locale the machine never generated
@@ -80,24 +92,39 @@ TEST_P(AgentLanguage, TitleInTheLanguageReplyAsInEnglish)
     }
 
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
     XSession x;
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
-    const auto dialog = x.WaitForWindow(row.expectedTitle, agent.Pid());
-    ASSERT_NE(dialog, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
+    agent.Write(row.request);
+    const auto window = x.WaitForWindow(row.title, agent.Pid());
+    ASSERT_NE(window, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
                           << agent.Stderr();
-    x.Focus(dialog);
-    x.Type(dialog, "1234");
-    x.Key(dialog, "Return");
-    EXPECT_EQ(agent.ReadToEnd(), "O MTIzNA==\n");
+    if (row.typed == nullptr)
+    {
+        x.Close(window);
+    }
+    else
+    {
+        x.Focus(window);
+        x.Type(window, row.typed);
+        x.Key(window, "Return");
+    }
+    EXPECT_EQ(agent.ReadToEnd(), kHandshake + row.reply);
     EXPECT_EQ(agent.Wait(), 255);
 }
+
+const std::string kPinRequest = Request("GETPINVALUE", {LabelArgument("User PIN")});
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, AgentLanguage,
     testing::Values(
-        LanguageCase{"FrenchFromTheInstalledTree", true, "fr_FR.UTF-8", "Veuillez saisir votre User PIN"},
-        LanguageCase{"UngeneratedGermanFromTheBuildTree", false, "de_DE.UTF-8", "Please enter your User PIN"},
-        LanguageCase{"UngeneratedGermanFromTheInstalledTree", true, "de_DE.UTF-8", "Please enter your User PIN"}),
+        LanguageCase{"FrenchFromTheInstalledTree", true, "fr_FR.UTF-8", kPinRequest, "Veuillez saisir votre User PIN",
+                     "1234", "O MTIzNA==\n"},
+        LanguageCase{"UngeneratedGermanFromTheBuildTree", false, "de_DE.UTF-8", kPinRequest,
+                     "Please enter your User PIN", "1234", "O MTIzNA==\n"},
+        LanguageCase{"UngeneratedGermanFromTheInstalledTree", true, "de_DE.UTF-8", kPinRequest,
+                     "Please enter your User PIN", "1234", "O MTIzNA==\n"},
+        LanguageCase{"FrenchPinErrorCaption", false, "fr_FR.UTF-8",
+                     Request("DISPLAYPINERROR", {LabelArgument("User PIN")}), "Code PIN incorrect", nullptr, kAcknowledged},
+        LanguageCase{"FrenchPinPadTitle", false, "fr_FR.UTF-8", Request("DISPLAYPINPAD", {LabelArgument("User PIN")}),
+                     "Authentification sur le clavier du lecteur", nullptr, kAcknowledged}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 } // namespace

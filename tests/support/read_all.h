@@ -3,6 +3,8 @@
 #define QUELSOR_TESTS_SUPPORT_READ_ALL_H
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -21,6 +23,15 @@ inline std::string ReadAll(int fd)
         else if (n == 0 || errno != EINTR)
             return all;
     }
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 #endif
