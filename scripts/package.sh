@@ -34,7 +34,7 @@ fi
 version=$(dpkg-parsechangelog -S Version)
 project_version=$(sed -n 's/^project(quelsorpkcs11gui VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 [ "$version" = "$project_version" ] ||
-  fail "debian/changelog is at $version, CMakeLists.txt at $project_version: add a changelog entry (dch -v $project_version)"
+  fail "debian/changelog is at $version, CMakeLists.txt at $project_version: add a changelog entry for $project_version"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 changes=quelsorpkcs11gui_${version}_${arch}.changes
 
