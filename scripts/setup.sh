@@ -23,8 +23,9 @@ DESKTOP_PACKAGES=()
 A11Y_PACKAGES=()
 # Languages: locales, spelling dictionaries and fonts.
 LANGUAGE_PACKAGES=()
-# Debian packaging and its checks.
-PACKAGING_PACKAGES=()
+# Debian packaging and its checks: dh and its helpers, lintian. The build
+# dependencies themselves come from debian/control (scripts/package.sh).
+PACKAGING_PACKAGES=(debhelper lintian)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
