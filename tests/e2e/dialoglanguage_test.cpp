@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The PIN entry in languages whose windows GTK lays out differently: two
-// right-to-left languages, whose window it mirrors, and a CJK one. What the
-// user gets is read over the accessibility bus: the catalog's title and
-// caption, buttons that say what the catalog says (and never a stock label
+// The agent's windows in languages whose windows GTK lays out differently:
+// two right-to-left languages, whose windows it mirrors, and a CJK one. What
+// the user gets is read over the accessibility bus: the catalog's titles and
+// captions, buttons that say what the catalog says (and never a stock label
 // of the toolkit that means something else), a PIN field that stays left to
 // right, and the typed PIN back unchanged.
 #include "tests/support/accessibility.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale.h>
 #include <memory>
 #include <ostream>
@@ -28,6 +29,9 @@ struct DialogLanguage
     const char* title;
     const char* ok;
     const char* cancel;
+    const char* errorTitle;
+    const char* errorMessage;
+    const char* errorOk;
 };
 
 void PrintTo(const DialogLanguage& row, std::ostream* out)
@@ -61,27 +65,38 @@ std::vector<std::string> Of(const std::vector<std::string>& widgets, const std::
     return found;
 }
 
-class PinEntryLanguage : public testing::TestWithParam<DialogLanguage>
+class DialogsInLanguage : public testing::TestWithParam<DialogLanguage>
 {
 protected:
     static void SetUpTestSuite() { s_bus = std::make_unique<AccessibilityBus>(); }
     static void TearDownTestSuite() { s_bus.reset(); }
     static std::unique_ptr<AccessibilityBus> s_bus;
+
+    // The agent in the row's language, on the accessibility bus.
+    static AgentOptions Options()
+    {
+        AgentOptions options;
+        options.env = s_bus->Environment();
+        options.env.emplace_back("LANG", GetParam().lang);
+        options.unsetEnv = s_bus->UnsetEnvironment();
+        options.unsetEnv.insert(options.unsetEnv.end(), {"LC_ALL", "LC_MESSAGES", "LANGUAGE"});
+        return options;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(LocaleGenerated(GetParam().lang))
+            << GetParam().lang << " is not generated: scripts/setup.sh generates it";
+        ASSERT_FALSE(s_bus->Address().empty()) << "no accessibility bus";
+    }
 };
 
-std::unique_ptr<AccessibilityBus> PinEntryLanguage::s_bus;
+std::unique_ptr<AccessibilityBus> DialogsInLanguage::s_bus;
 
-TEST_P(PinEntryLanguage, ShowsTheCatalogsTextsAndReturnsThePinAsTyped)
+TEST_P(DialogsInLanguage, PinEntryShowsTheCatalogsTextsAndReturnsThePinAsTyped)
 {
     const DialogLanguage& row = GetParam();
-    ASSERT_TRUE(LocaleGenerated(row.lang)) << row.lang << " is not generated: scripts/setup.sh generates it";
-    ASSERT_FALSE(s_bus->Address().empty()) << "no accessibility bus";
-    AgentOptions options;
-    options.env = s_bus->Environment();
-    options.env.emplace_back("LANG", row.lang);
-    options.unsetEnv = s_bus->UnsetEnvironment();
-    options.unsetEnv.insert(options.unsetEnv.end(), {"LC_ALL", "LC_MESSAGES", "LANGUAGE"});
-    Agent agent(options);
+    Agent agent(Options());
     ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
     XSession x;
     agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
@@ -105,15 +120,43 @@ TEST_P(PinEntryLanguage, ShowsTheCatalogsTextsAndReturnsThePinAsTyped)
     EXPECT_EQ(agent.Wait(), 255);
 }
 
+TEST_P(DialogsInLanguage, WrongPinBoxShowsTheCatalogsTexts)
+{
+    const DialogLanguage& row = GetParam();
+    Agent agent(Options());
+    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
+    XSession x;
+    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
+    const auto box = x.WaitForWindow(row.errorTitle, agent.Pid());
+    ASSERT_NE(box, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
+                       << agent.Stderr();
+
+    const std::vector<std::string> widgets = s_bus->Widgets(agent.Pid(), "");
+    ASSERT_FALSE(widgets.empty()) << "the box did not show up on the accessibility bus";
+    const std::vector<std::string> labels = Of(widgets, "label");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), row.errorMessage), labels.end())
+        << testing::PrintToString(widgets);
+    EXPECT_EQ(Of(widgets, "button"), std::vector<std::string>{row.errorOk});
+
+    x.Focus(box);
+    x.Key(box, "Return");
+    EXPECT_EQ(agent.ReadToEnd(), "O \n");
+    EXPECT_EQ(agent.Wait(), 255);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Languages, PinEntryLanguage,
+    Languages, DialogsInLanguage,
     testing::Values(
         // GTK's own Arabic stock label for OK reads "Yes"; the catalog's
         // word for OK must show instead.
-        DialogLanguage{"Arabic", "ar_EG.UTF-8", "الرجاء إدخال User PIN", "موافق", "ألغِ"},
-        DialogLanguage{"Hebrew", "he_IL.UTF-8", "נא להזין User PIN", "אישור", "ביטול"},
-        // The Japanese catalog keeps the English "OK", so GTK's stock label
-        // for it shows, with its Japanese mnemonic.
-        DialogLanguage{"Japanese", "ja_JP.UTF-8", "User PIN を入力してください", "OK(O)", "キャンセル"}),
+        DialogLanguage{"Arabic", "ar_EG.UTF-8", "الرجاء إدخال User PIN", "موافق", "ألغِ",
+                       "رقم التعريف الشخصي غير صحيح", "قيمة User PIN غير صحيحة", "موافق"},
+        DialogLanguage{"Hebrew", "he_IL.UTF-8", "נא להזין User PIN", "אישור", "ביטול", "קוד PIN שגוי",
+                       "הערך של User PIN שגוי", "אישור"},
+        // The Japanese catalog keeps the English "OK": in the PIN entry,
+        // whose button is the toolkit's OK button, GTK's stock label for it
+        // shows, with its Japanese mnemonic.
+        DialogLanguage{"Japanese", "ja_JP.UTF-8", "User PIN を入力してください", "OK(O)", "キャンセル",
+                       "PIN が正しくありません", "User PIN が正しくありません", "OK"}),
     [](const testing::TestParamInfo<DialogLanguage>& info) { return info.param.name; });
 } // namespace

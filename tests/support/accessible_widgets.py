@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """Prints, one per line, the labels, buttons and text fields in the window
-titled TITLE of process PID, as the accessibility bus named by
+titled TITLE of process PID (its first window when TITLE is empty: GTK names
+a message box after its kind, not its title), as the accessibility bus named by
 AT_SPI_BUS_ADDRESS shows them, in tree order: the window itself first, then
 each widget as ROLE<TAB>NAME, where a text field's line also has its text
 direction (ltr or rtl) as a third field. Waits up to TIMEOUT_MS for the
@@ -54,8 +55,8 @@ def window_widgets(pid, title):
             continue
         for j in range(app.get_child_count()):
             window = app.get_child_at_index(j)
-            if window is not None and window.get_name() == title:
-                found = ["window\t" + title]
+            if window is not None and title in ("", window.get_name()):
+                found = ["window\t" + (window.get_name() or "")]
                 widgets_of(window, found)
                 if len(found) > 1:
                     return found
