@@ -17,9 +17,12 @@ void DisplayPinErrorCommand(const LineChannel& channel)
     // Whatever closes the box, the caller only learns it was seen. Its
     // button says the catalog's word for OK: left to itself GTK shows its
     // stock label, which in some languages means something else (in Arabic
-    // it reads "Yes").
+    // it reads "Yes"). Where the catalog keeps the English word, the stock
+    // label stays, as on the OK buttons of the other windows.
     wxMessageDialog box(nullptr, message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP);
-    box.SetOKLabel(Translate("OK"));
+    const wxString ok = Translate("OK");
+    if (ok != "OK")
+        box.SetOKLabel(ok);
     box.ShowModal();
     channel.writeLine(kAcknowledgeLine);
 }

@@ -153,10 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "رقم التعريف الشخصي غير صحيح", "قيمة User PIN غير صحيحة", "موافق"},
         DialogLanguage{"Hebrew", "he_IL.UTF-8", "נא להזין User PIN", "אישור", "ביטול", "קוד PIN שגוי",
                        "הערך של User PIN שגוי", "אישור"},
-        // The Japanese catalog keeps the English "OK": in the PIN entry,
-        // whose button is the toolkit's OK button, GTK's stock label for it
-        // shows, with its Japanese mnemonic.
+        // The Japanese catalog keeps the English "OK", so GTK's stock label
+        // for it shows, with its Japanese mnemonic.
         DialogLanguage{"Japanese", "ja_JP.UTF-8", "User PIN を入力してください", "OK(O)", "キャンセル",
-                       "PIN が正しくありません", "User PIN が正しくありません", "OK"}),
+                       "PIN が正しくありません", "User PIN が正しくありません", "OK(O)"}),
     [](const testing::TestParamInfo<DialogLanguage>& info) { return info.param.name; });
 } // namespace
