@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/pinpaddialog.h"
 
+#include "dialogs/accessible.h"
 #include "dialogs/translate.h"
 
 #include <wx/sizer.h>
@@ -32,6 +33,7 @@ P11PinPadDialog::P11PinPadDialog(wxWindow* parent, wxWindowID id, const wxString
                                  const wxSize& size, long style)
     : PinPadDialog(parent, id, title, pos, size, style)
 {
+    AnnouncePrompt(this, m_promptText);
 }
 
 P11PinPadDialog::~P11PinPadDialog() = default;

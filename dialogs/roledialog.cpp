@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/roledialog.h"
 
+#include "dialogs/accessible.h"
 #include "dialogs/translate.h"
 
 #include <wx/button.h>
@@ -49,6 +50,8 @@ RoleDialog::~RoleDialog() = default;
 P11RoleDialog::P11RoleDialog(const wxString& title)
     : RoleDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(-1, -1), kRoleDialogStyle)
 {
+    ExposeAsDialog(this);
+    AnnounceChoice(m_pinTypeCombo);
 }
 
 P11RoleDialog::~P11RoleDialog() = default;
