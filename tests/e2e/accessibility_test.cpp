@@ -94,6 +94,27 @@ TEST_P(PinFieldEdit, GivesNothingAndKeepsTheField)
 INSTANTIATE_TEST_SUITE_P(Calls, PinFieldEdit, testing::Values("copy", "cut"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// Selecting the whole field makes it the primary selection, as every GTK
+// entry does; what it offers there is the mask, never a character of the PIN.
+TEST(PinFieldSelection, PrimaryGetsTheMaskOnly)
+{
+    Agent agent;
+    XSession x;
+    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
+    ASSERT_EQ(agent.ReadLine(), kHandshake);
+    const auto dialog = x.WaitForWindow(kPinTitle, agent.Pid());
+    ASSERT_NE(dialog, 0u) << agent.Stderr();
+    x.Focus(dialog);
+    x.Type(dialog, kPin);
+    x.Key(dialog, "ctrl+a");
+
+    const std::string primary = ReadSelection("PRIMARY");
+    EXPECT_FALSE(primary.empty()) << "the field did not become the primary selection";
+    EXPECT_EQ(primary.find_first_of(kPin), std::string::npos) << primary;
+    x.Key(dialog, "Escape");
+    EXPECT_EQ(agent.ReadToEnd(), "E 1\n");
+}
+
 // A clipboard manager on the display keeps whatever a program leaves on the
 // clipboard when its window goes; it must never get the PIN, whatever was
 // asked of the field before OK.
