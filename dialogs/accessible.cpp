@@ -26,6 +26,7 @@ using TextRangeCall = void (*)(AtkEditableText*, gint, gint);
 TextRangeCall g_entryCopy = nullptr;
 TextRangeCall g_entryCut = nullptr;
 
+// A masked entry, or one whose widget is already gone: nothing to copy.
 bool IsMaskedEntry(AtkEditableText* text)
 {
     GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(text));
@@ -34,13 +35,13 @@ bool IsMaskedEntry(AtkEditableText* text)
 
 void CopyUnlessMasked(AtkEditableText* text, gint start, gint end)
 {
-    if (!IsMaskedEntry(text))
+    if (!IsMaskedEntry(text) && g_entryCopy != nullptr)
         g_entryCopy(text, start, end);
 }
 
 void CutUnlessMasked(AtkEditableText* text, gint start, gint end)
 {
-    if (!IsMaskedEntry(text))
+    if (!IsMaskedEntry(text) && g_entryCut != nullptr)
         g_entryCut(text, start, end);
 }
 
