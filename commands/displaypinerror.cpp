@@ -14,8 +14,15 @@ void DisplayPinErrorCommand(const LineChannel& channel)
     const wxString message = wxString::Format(Translate("The %s value is incorrect"), label);
     const wxString caption = Translate("PIN Incorrect");
 
-    // Whatever closes the box, the caller only learns it was seen.
-    wxMessageBox(message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP,
-                 nullptr, wxDefaultCoord, wxDefaultCoord);
+    // Whatever closes the box, the caller only learns it was seen. Its
+    // button says the catalog's word for OK: left to itself GTK shows its
+    // stock label, which in some languages means something else (in Arabic
+    // it reads "Yes"). Where the catalog keeps the English word, the stock
+    // label stays, as on the OK buttons of the other windows.
+    wxMessageDialog box(nullptr, message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP);
+    const wxString ok = Translate("OK");
+    if (ok != "OK")
+        box.SetOKLabel(ok);
+    box.ShowModal();
     channel.writeLine(kAcknowledgeLine);
 }

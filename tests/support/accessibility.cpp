@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/accessibility.h"
 
+#include "tests/support/read_all.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -95,6 +97,24 @@ std::vector<std::pair<std::string, std::string>> AccessibilityBus::Environment()
     return {{"AT_SPI_BUS_ADDRESS", m_address}};
 }
 
+std::vector<std::string> AccessibilityBus::Labels(pid_t pid, const std::string& title, int timeoutMs) const
+{
+    return HelperLines(QUELSOR_A11Y_HELPER, pid, title, timeoutMs);
+}
+
+std::vector<std::string> AccessibilityBus::Widgets(pid_t pid, const std::string& title, int timeoutMs) const
+{
+    return HelperLines(QUELSOR_A11Y_WIDGETS_HELPER, pid, title, timeoutMs);
+}
+
+std::vector<std::string> AccessibilityBus::HelperLines(const char* script, pid_t pid, const std::string& title,
+                                                       int timeoutMs) const
+{
+    // The registry needs a moment after start; the helper waits for the
+    // window itself, so it covers that too.
+    return RunHelper({"/usr/bin/python3", script, std::to_string(pid), title, std::to_string(timeoutMs)});
+}
+
 std::vector<std::string> AccessibilityBus::RunHelper(const std::vector<std::string>& args) const
 {
     std::vector<std::string> lines;
@@ -103,23 +123,12 @@ std::vector<std::string> AccessibilityBus::RunHelper(const std::vector<std::stri
         return lines;
     const pid_t helper = Spawn(args, m_address, out[1]);
     close(out[1]);
-    std::string text;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<size_t>(n));
+    const std::string text = ReadAll(out[0]);
     close(out[0]);
     waitpid(helper, nullptr, 0);
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
-}
-
-std::vector<std::string> AccessibilityBus::Labels(pid_t pid, const std::string& title, int timeoutMs) const
-{
-    // The registry needs a moment after start; the helper waits for the
-    // window itself, so it covers that too.
-    return RunHelper({"/usr/bin/python3", QUELSOR_A11Y_HELPER, std::to_string(pid), title, std::to_string(timeoutMs)});
 }
 
 std::vector<AccessibilityBus::Node> AccessibilityBus::Tree(pid_t pid, const std::string& title, int timeoutMs) const
