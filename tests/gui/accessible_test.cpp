@@ -70,15 +70,17 @@ TEST(ClipboardOnHide, GivenUpWhenThePinDialogHides)
 }
 
 // The focused text part of the role list is named after the chosen entry,
-// which is the change a screen reader speaks.
+// from the first selection on, which is the change a screen reader speaks.
 TEST(RoleChoiceName, FollowsTheSelection)
 {
-    P11RoleDialog dialog("Select PIN");
-    dialog.m_pinTypeCombo->Append("User PIN");
-    dialog.m_pinTypeCombo->Append("Admin PIN");
+    wxArrayString labels;
+    labels.Add("User PIN");
+    labels.Add("Admin PIN");
+    P11RoleDialog dialog(labels);
     GtkWidget* entry = gtk_bin_get_child(GTK_BIN(dialog.m_pinTypeCombo->GetHandle()));
     ASSERT_NE(entry, nullptr);
     AtkObject* accessible = gtk_widget_get_accessible(entry);
+    EXPECT_STREQ(atk_object_get_name(accessible), "User PIN");
 
     for (const char* chosen : {"Admin PIN", "User PIN"})
     {
