@@ -3,9 +3,9 @@
 bus named by DISPLAY and AT_SPI_BUS_ADDRESS, and writes each thing it says to
 SPEECH_FILE as it says it, one line each ("SPEECH OUTPUT: '...'").
 
-Orca's own launcher renames its process "orca", refuses to start beside
-another Orca of the same user and may kill it; this one keeps the name of the
-Python interpreter and skips that check, so neither a user's screen reader
+Orca's own launcher renames its process "orca" and refuses to start beside
+another Orca of the same user (or kills it, with --replace); this one keeps
+the name of the Python interpreter and skips that check, so neither a user's screen reader
 nor a test beside this one is touched. Speech stays on but no synthesizer is
 started: what would be spoken is only written down.
 

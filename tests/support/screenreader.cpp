@@ -27,9 +27,8 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// Orca's logger writes "SPEECH OUTPUT: 'text'", sometimes followed by the
-// voice it would use; the text is what lies between the first and the last
-// quote.
+// Orca's logger writes "SPEECH OUTPUT: 'text'", for some utterances followed
+// by a blank and the voice it would use ("'tab ' {...}", "'A' voice=...").
 std::vector<std::string> ParseSpeech(const std::string& log)
 {
     static const std::string kPrefix = "SPEECH OUTPUT: '";
@@ -39,8 +38,11 @@ std::vector<std::string> ParseSpeech(const std::string& log)
     {
         if (line.compare(0, kPrefix.size(), kPrefix) != 0)
             continue;
-        const size_t end = line.rfind('\'');
-        said.push_back(line.substr(kPrefix.size(), end > kPrefix.size() ? end - kPrefix.size() : 0));
+        size_t end = line.size() - 1;
+        if (line.back() != '\'')
+            end = line.rfind("' ");
+        said.push_back(end != std::string::npos && end > kPrefix.size() ? line.substr(kPrefix.size(), end - kPrefix.size())
+                                                                         : std::string());
     }
     return said;
 }
