@@ -129,8 +129,10 @@ void AnnounceChoice(wxComboBox* combo)
 
 void AnnouncePrompt(wxDialog* dialog, wxStaticText* prompt)
 {
-    // The command fills the label into the prompt after construction, so the
-    // text is taken when the window is shown, not now.
-    g_object_set_data(G_OBJECT(dialog->GetHandle()), kFocusHolder, dialog->m_wxwindow);
-    g_signal_connect(dialog->GetHandle(), "show", G_CALLBACK(NameFocusHolderByPrompt), prompt->GetHandle());
+    // Set now, before the window exists for a screen reader, and again when
+    // it is shown, in case the prompt's text changed in between.
+    GtkWidget* window = static_cast<GtkWidget*>(dialog->GetHandle());
+    g_object_set_data(G_OBJECT(window), kFocusHolder, dialog->m_wxwindow);
+    NameFocusHolderByPrompt(window, prompt->GetHandle());
+    g_signal_connect(window, "show", G_CALLBACK(NameFocusHolderByPrompt), prompt->GetHandle());
 }

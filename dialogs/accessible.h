@@ -42,9 +42,10 @@ void ClearClipboardOnHide(wxDialog* dialog);
 void AnnounceChoice(wxComboBox* combo);
 
 // The PIN pad prompt has no control: GTK gives the focus to the dialog's own
-// unnamed panel, which reads as a bare "panel". The window reads as an alert,
-// and when it is shown the panel takes the prompt, as it reads then, for its
-// name, so the prompt is what the reader says, once.
+// unnamed panel, which reads as a bare "panel". The window reads as an alert
+// and the panel takes the prompt for its name (as the prompt reads now, and
+// again when the window is shown), so the prompt is what the reader says,
+// once.
 void AnnouncePrompt(wxDialog* dialog, wxStaticText* prompt);
 
 #endif

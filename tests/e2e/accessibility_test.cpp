@@ -259,6 +259,14 @@ TEST_F(Spoken, PinPadPromptSaysThePromptAndNoBarePanel)
 {
     const auto prompt = Open(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}), kPadTitle);
     ASSERT_NE(prompt, 0u) << m_agent->Stderr();
+    // Without a window manager the prompt's focus can reach Orca before the
+    // window's activation; once in some fifty runs Orca then said nothing at
+    // all. Switching away and back, as a user would, is heard the same way.
+    if (!m_reader->WaitFor(kPadPrompt, 0, 4000))
+    {
+        m_x.Unfocus();
+        m_x.Focus(prompt);
+    }
     EXPECT_TRUE(m_reader->WaitFor(kPadPrompt)) << Joined(m_reader->Utterances());
     m_reader->WaitUntilQuiet();
     const auto said = m_reader->Utterances();
