@@ -191,6 +191,8 @@ protected:
     void SetUp() override
     {
         OnAccessibilityBus::SetUp();
+        if (HasFatalFailure())
+            return;
         m_reader = std::make_unique<ScreenReader>(m_bus);
         if (!m_reader->Failure().empty())
             GTEST_SKIP() << "Orca cannot start here, so nothing is heard: " << m_reader->Failure();
