@@ -19,8 +19,13 @@ PACKAGES=(
 )
 # Real window managers and Wayland compositors for the desktop matrix.
 DESKTOP_PACKAGES=()
-# The screen reader the speech tests listen to.
-A11Y_PACKAGES=()
+# GTK's own headers, for what wx has no API for (accessible roles and names,
+# the password field's accessible copy).
+A11Y_PACKAGES=(libgtk-3-dev)
+# The screen reader the speech tests listen to. Installed without recommends
+# (below): what they pull in through speech-dispatcher is sound servers and
+# synthesizers, and the tests only read what Orca would say.
+A11Y_NO_RECOMMENDS=(orca)
 # Languages: locales, spelling dictionaries and fonts. Debian's hunspell
 # dictionary for every catalog that has one (scripts/spellcheck.sh), and the
 # Noto fonts that draw Arabic, Hebrew, Persian and CJK text in the pictures.
@@ -50,7 +55,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   # Recommends stay on: a fresh machine was measured with them. The lock
   # timeout lets two set-ups on one machine wait for each other.
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  updated=1
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
+fi
+
+missing=()
+for p in "${A11Y_NO_RECOMMENDS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]} without recommends"
+  [ -n "${updated:-}" ] || $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
 # The locales the language tests run the agent in: French, two right-to-left

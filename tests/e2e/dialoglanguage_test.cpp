@@ -96,8 +96,9 @@ TEST_P(DialogsInLanguage, PinEntryShowsTheCatalogsTextsAndReturnsThePinAsTyped)
     ASSERT_FALSE(widgets.empty()) << "the window did not show up on the accessibility bus";
     EXPECT_EQ(Of(widgets, "label"), std::vector<std::string>{"User PIN :"}) << testing::PrintToString(widgets);
     EXPECT_EQ(Of(widgets, "button"), (std::vector<std::string>{row.ok, row.cancel}));
-    // The field has no name of its own; its direction follows it.
-    EXPECT_EQ(Of(widgets, "password", true), std::vector<std::string>{"\tltr"});
+    // The field is named after its label, which is not translated; its
+    // direction follows the name.
+    EXPECT_EQ(Of(widgets, "password", true), std::vector<std::string>{"User PIN\tltr"});
 
     // Letters and digits: a field that reordered its text would give them
     // back in another order.
