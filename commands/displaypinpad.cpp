@@ -2,6 +2,7 @@
 #include "commands/commands.h"
 #include "commands/displaypinpad.h"
 #include "dialogs/pinpaddialog.h"
+#include "dialogs/present.h"
 #include "dialogs/translate.h"
 #include "wire/channel.h"
 #include "wire/label.h"
@@ -30,6 +31,9 @@ void DisplayPinPadCommand(const LineChannel& channel)
     // The caller has its answer before any window exists: it goes on to talk
     // to the reader while the prompt is still being built.
     channel.writeLine(kAcknowledgeLine);
+    // Answered already; without a seat the prompt would kill the process.
+    if (!DisplayHasSeat())
+        return;
 
     P11PinPadDialog dialog(nullptr, wxID_ANY, Translate("PIN Pad Authentication"), wxDefaultPosition,
                            wxDefaultSize, wxCAPTION | wxSTAY_ON_TOP);

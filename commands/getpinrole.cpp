@@ -2,6 +2,7 @@
 #include "commands/getpinrole.h"
 
 #include "commands/commands.h"
+#include "dialogs/present.h"
 #include "dialogs/roledialog.h"
 #include "dialogs/translate.h"
 #include "wire/base64.h"
@@ -53,6 +54,8 @@ void GetPinRoleCommand(const LineChannel& channel, char* line, int size)
     // Every token is taken before the window exists: the reply is formatted
     // into the same line buffer afterwards.
     const std::vector<std::string> labels = CollectRoleLabels();
+    if (!DisplayHasSeat())
+        return channel.writeLine(kRefusedLine);
 
     P11RoleDialog dialog(Translate("Select PIN"));
     FillRoleDialog(dialog, labels);

@@ -303,7 +303,9 @@ def run_row(name, agent, display):
         stolen = open(victim_log).read()[len(before):].split("\n")
         stolen = [line.split()[0] for line in stolen if line]
         problems = []
-        if data != req["reply"] and not (seatless and data == b"E 1\n" and request != "error"):
+        # Without a seat nobody can answer: every request is refused.
+        expected = b"E 1\n" if seatless else req["reply"]
+        if data != expected:
             problems.append("reply %r" % data)
         if eof and status != 255:
             problems.append("exit status %d" % status)

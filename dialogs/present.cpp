@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: Apache-2.0
+// wx has no API for any of this: each GTK, GDK or Xlib call below sits in a
+// function of its own, named for what it does, with the reason beside it.
+#include "dialogs/present.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+namespace
+{
+// After the window is mapped: how long the window manager has to give the
+// window the keyboard before the agent asks again as the user's own action,
+// and how long after that before the window shows that it waits for a click.
+constexpr guint kSecondRequestMs = 150;
+constexpr guint kGiveUpMs = 350;
+
+// Where the state of one shown window hangs on its GtkWindow.
+constexpr char kPresenceKey[] = "quelsor-presence";
+
+// ---------------------------------------------------------------------------
+// Startup notification (environment only: GTK reads it when it starts).
+
+// GTK picks its backend as it starts; this follows its rule far enough to
+// know whether DESKTOP_STARTUP_ID will be read as an X11 startup ID or as a
+// Wayland activation token.
+bool HeadedForWayland()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* backend = std::getenv("GDK_BACKEND");
+    if (display == nullptr || *display == '\0')
+        return false;
+    return backend == nullptr || *backend == '\0' || std::strncmp(backend, "wayland", 7) == 0 ||
+           std::strncmp(backend, "*", 1) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// One shown top-level window.
+
+struct Presence
+{
+    GtkWindow* window = nullptr;
+    guint timer = 0;
+    // Past the time the window manager had to give the keyboard.
+    bool gaveUp = false;
+    // Content greyed while the keyboard is elsewhere.
+    bool waiting = false;
+    // The widget that had the focus before the content was greyed.
+    GtkWidget* focus = nullptr;
+};
+
+void ForgetFocus(Presence* presence)
+{
+    if (presence->focus != nullptr)
+        g_object_remove_weak_pointer(G_OBJECT(presence->focus), reinterpret_cast<gpointer*>(&presence->focus));
+    presence->focus = nullptr;
+}
+
+void StopTimer(Presence* presence)
+{
+    if (presence->timer != 0)
+        g_source_remove(presence->timer);
+    presence->timer = 0;
+}
+
+void FreePresence(gpointer data)
+{
+    Presence* presence = static_cast<Presence*>(data);
+    StopTimer(presence);
+    ForgetFocus(presence);
+    delete presence;
+}
+
+Presence* PresenceOf(GtkWindow* window)
+{
+    return static_cast<Presence*>(g_object_get_data(G_OBJECT(window), kPresenceKey));
+}
+
+// Only real top-level windows: menus, the combo box's list and tooltips are
+// popups that come and go inside a dialog.
+bool IsTopLevel(GObject* object)
+{
+    return GTK_IS_WINDOW(object) && gtk_window_get_window_type(GTK_WINDOW(object)) == GTK_WINDOW_TOPLEVEL;
+}
+
+// Whether the window holds the keyboard focus of its display.
+bool HasKeyboard(GtkWindow* window)
+{
+    return gtk_window_is_active(window);
+}
+
+GdkWindow* NativeWindowOf(GtkWindow* window)
+{
+    return gtk_widget_get_window(GTK_WIDGET(window));
+}
+
+#ifdef GDK_WINDOWING_X11
+bool IsOnX11(GdkWindow* native)
+{
+    return native != nullptr && GDK_IS_X11_WINDOW(native);
+}
+
+// A timestamp as the X server counts now. GDK changes a property on the
+// window and reads the time off the notification; GDK selects property
+// changes on every top-level X window, so the round trip cannot hang.
+guint32 ServerTimeNow(GdkWindow* native)
+{
+    return gdk_x11_get_server_time(native);
+}
+
+// The window's _NET_WM_USER_TIME: focus-stealing prevention compares it with
+// the last input in the focused window. Without it (or with the old time of
+// an inherited startup ID) kwin, mutter and metacity keep the keyboard where
+// it was.
+void SetUserTime(GdkWindow* native, guint32 time)
+{
+    gdk_x11_window_set_user_time(native, time);
+}
+
+// With a window manager: a _NET_ACTIVE_WINDOW request as an application,
+// carrying that fresh time. Without one GTK raises the window and sets the X
+// input focus itself, which is the only way to get the keyboard there: keys
+// would otherwise follow the pointer.
+void PresentWithTime(GtkWindow* window, guint32 time)
+{
+    gtk_window_present_with_time(window, time);
+}
+
+bool WindowManagerTakesActivation(GdkWindow* native)
+{
+    return gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(native),
+                                               gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+}
+
+// A _NET_ACTIVE_WINDOW request with the source indication of a pager, the
+// specification's "direct user action". kwin at its high focus-stealing
+// prevention level refuses every application's request for a new window
+// but honours this one. The dialog is there because the user started
+// something that needs the PIN; the alternative, a keyboard grab, would
+// block every other program (and on-screen keyboards) while it lasts and
+// fail outright when another client holds one.
+void RequestActivationAsUser(GdkWindow* native, guint32 time)
+{
+    GdkDisplay* display = gdk_window_get_display(native);
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(native);
+    event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = static_cast<long>(time);
+    event.xclient.data.l[2] = 0;
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    XSendEvent(xdisplay, GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(native))), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(xdisplay);
+}
+#endif
+
+// What the user sees while keys go elsewhere: the content greyed out, so
+// that the field does not look ready, and the urgency hint, which window
+// lists and taskbars show as a request for attention. A click on the window
+// gives it the keyboard and everything back.
+void GreyContent(GtkWindow* window, bool grey)
+{
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+    if (content != nullptr)
+        gtk_widget_set_sensitive(content, !grey);
+}
+
+void AskForAttention(GtkWindow* window, bool ask)
+{
+    gtk_window_set_urgency_hint(window, ask);
+}
+
+// Greying the content takes the focus off the field; it goes back to the
+// same widget once the window has the keyboard again.
+GtkWidget* FocusedWidget(GtkWindow* window)
+{
+    return gtk_window_get_focus(window);
+}
+
+void GiveFocusBack(GtkWindow* window, GtkWidget* widget)
+{
+    if (widget != nullptr && gtk_widget_is_sensitive(widget))
+        gtk_widget_grab_focus(widget);
+    else if (gtk_window_get_focus(window) == nullptr)
+        gtk_widget_child_focus(GTK_WIDGET(window), GTK_DIR_TAB_FORWARD);
+}
+
+void ShowWaiting(Presence* presence, bool waiting)
+{
+    if (presence->waiting == waiting)
+        return;
+    presence->waiting = waiting;
+    GtkWindow* window = presence->window;
+    if (waiting)
+    {
+        ForgetFocus(presence);
+        presence->focus = FocusedWidget(window);
+        if (presence->focus != nullptr)
+            g_object_add_weak_pointer(G_OBJECT(presence->focus), reinterpret_cast<gpointer*>(&presence->focus));
+    }
+    GreyContent(window, waiting);
+    AskForAttention(window, waiting);
+    if (!waiting)
+    {
+        GiveFocusBack(window, presence->focus);
+        ForgetFocus(presence);
+    }
+}
+
+gboolean OnGiveUp(gpointer data)
+{
+    Presence* presence = static_cast<Presence*>(data);
+    presence->timer = 0;
+    presence->gaveUp = true;
+    if (!HasKeyboard(presence->window))
+        ShowWaiting(presence, true);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OnSecondRequest(gpointer data)
+{
+    Presence* presence = static_cast<Presence*>(data);
+    presence->timer = 0;
+    if (!HasKeyboard(presence->window))
+    {
+#ifdef GDK_WINDOWING_X11
+        GdkWindow* native = NativeWindowOf(presence->window);
+        if (IsOnX11(native) && WindowManagerTakesActivation(native))
+            RequestActivationAsUser(native, ServerTimeNow(native));
+#endif
+    }
+    presence->timer = g_timeout_add(kGiveUpMs, OnGiveUp, presence);
+    return G_SOURCE_REMOVE;
+}
+
+void OnActiveChanged(GObject* object, GParamSpec*, gpointer)
+{
+    GtkWindow* window = GTK_WINDOW(object);
+    Presence* presence = PresenceOf(window);
+    if (presence == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return;
+    if (HasKeyboard(window))
+        ShowWaiting(presence, false);
+    else if (presence->gaveUp)
+        ShowWaiting(presence, true);
+}
+
+// Hooks run before the signal's own handlers: on "map" the window is
+// realized but not yet shown. Its user time becomes now, so that the window
+// manager's decision at map time already weighs a fresh time.
+gboolean OnAnyMapRequest(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!IsTopLevel(object))
+        return TRUE;
+    Presence* presence = PresenceOf(GTK_WINDOW(object));
+    if (presence == nullptr)
+    {
+        presence = new Presence;
+        presence->window = GTK_WINDOW(object);
+        g_object_set_data_full(object, kPresenceKey, presence, FreePresence);
+        g_signal_connect(object, "notify::is-active", G_CALLBACK(OnActiveChanged), nullptr);
+    }
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* native = NativeWindowOf(presence->window);
+    if (IsOnX11(native))
+        SetUserTime(native, ServerTimeNow(native));
+#endif
+    return TRUE;
+}
+
+// Once the window is mapped (the X server says so): the request for the keyboard, then the timers that ask again
+// and give up. A Wayland compositor decides on the activation token alone;
+// there is nothing more a client may ask for there.
+gboolean OnAnyMap(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!IsTopLevel(object))
+        return TRUE;
+    Presence* presence = PresenceOf(GTK_WINDOW(object));
+    if (presence == nullptr)
+        return TRUE;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* native = NativeWindowOf(presence->window);
+    if (IsOnX11(native))
+    {
+        const guint32 now = ServerTimeNow(native);
+        SetUserTime(native, now);
+        PresentWithTime(presence->window, now);
+    }
+#endif
+    StopTimer(presence);
+    presence->gaveUp = false;
+    presence->timer = g_timeout_add(kSecondRequestMs, OnSecondRequest, presence);
+    return TRUE;
+}
+} // namespace
+
+void PrepareStartupNotification()
+{
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    const bool useToken = token != nullptr && *token != '\0' && HeadedForWayland();
+    if (useToken)
+        setenv("DESKTOP_STARTUP_ID", token, 1);
+    else
+        unsetenv("DESKTOP_STARTUP_ID");
+    // A token is good for one activation; it is this process's now.
+    unsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void PresentWindowsWhenShown()
+{
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, OnAnyMapRequest, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, OnAnyMap, nullptr, nullptr);
+}
+
+bool DisplayHasSeat()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display != nullptr && gdk_display_get_default_seat(display) != nullptr;
+}
