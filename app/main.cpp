@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/myapp.h"
-#include "dialogs/present.h"
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -35,6 +34,5 @@ int main(int argc, char** argv)
     // opens a modal box; the agent must never block on one.
     wxTheAssertHandler = nullptr;
     wxLog::SetLogLevel(wxLOG_Info);
-    PrepareStartupNotification();
     return wxEntry(argc, argv);
 }

@@ -10,6 +10,9 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace
 {
@@ -23,19 +26,49 @@ constexpr guint kGiveUpMs = 350;
 constexpr char kPresenceKey[] = "quelsor-presence";
 
 // ---------------------------------------------------------------------------
-// Startup notification (environment only: GTK reads it when it starts).
+// Startup notification. GTK's library takes DESKTOP_STARTUP_ID out of the
+// environment in its own constructor, while the loader maps it and before
+// main runs, and hands it to the display when the toolkit starts: it is
+// settled on the display, before the first window exists.
 
-// GTK picks its backend as it starts; this follows its rule far enough to
-// know whether DESKTOP_STARTUP_ID will be read as an X11 startup ID or as a
-// Wayland activation token.
-bool HeadedForWayland()
+#ifdef GDK_WINDOWING_X11
+// On X11 no launcher ever starts the agent: an inherited ID is the host
+// program's own. GTK would put its old time on every window, and kwin,
+// mutter and metacity would keep the keyboard where it was; it would also
+// tell the desktop that the host's launch is complete once more.
+void DropStartupId(GdkDisplay* display)
 {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* backend = std::getenv("GDK_BACKEND");
-    if (display == nullptr || *display == '\0')
-        return false;
-    return backend == nullptr || *backend == '\0' || std::strncmp(backend, "wayland", 7) == 0 ||
-           std::strncmp(backend, "*", 1) == 0;
+    gdk_x11_display_set_startup_notification_id(display, nullptr);
+}
+#endif
+
+#ifdef GDK_WINDOWING_WAYLAND
+// On Wayland GTK 3 sends the display's startup ID as the xdg-activation
+// token when the first window is mapped, and never reads
+// XDG_ACTIVATION_TOKEN itself: a token the caller obtained for the agent
+// takes the ID's place, and an inherited ID, spent by the host long ago,
+// goes.
+void UseActivationToken(GdkDisplay* display, const char* token)
+{
+    gdk_wayland_display_set_startup_notification_id(display, token);
+}
+#endif
+
+void SettleStartupNotification(GdkDisplay* display)
+{
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (token != nullptr && *token == '\0')
+        token = nullptr;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display))
+        DropStartupId(display);
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+    if (GDK_IS_WAYLAND_DISPLAY(display))
+        UseActivationToken(display, token);
+#endif
+    // A token is good for one activation, and it is this process's now.
+    unsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 // ---------------------------------------------------------------------------
@@ -304,20 +337,11 @@ gboolean OnAnyMap(GSignalInvocationHint*, guint, const GValue* params, gpointer)
 }
 } // namespace
 
-void PrepareStartupNotification()
-{
-    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
-    const bool useToken = token != nullptr && *token != '\0' && HeadedForWayland();
-    if (useToken)
-        setenv("DESKTOP_STARTUP_ID", token, 1);
-    else
-        unsetenv("DESKTOP_STARTUP_ID");
-    // A token is good for one activation; it is this process's now.
-    unsetenv("XDG_ACTIVATION_TOKEN");
-}
-
 void PresentWindowsWhenShown()
 {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr)
+        SettleStartupNotification(display);
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, OnAnyMapRequest, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, OnAnyMap, nullptr, nullptr);
 }

@@ -6,19 +6,15 @@
 // started by a library inside another program, often while the user types
 // into that program; the PIN must reach the agent's window and nothing else.
 
-// Before the toolkit starts: leaves GTK only the startup notification that
-// belongs to this launch. On X11 no launcher ever starts the agent, so an
-// inherited DESKTOP_STARTUP_ID is the host program's own, whose old time
-// makes window managers refuse the dialog the keyboard: it is dropped. On
-// Wayland GTK 3 takes its activation token from DESKTOP_STARTUP_ID only: a
-// caller's XDG_ACTIVATION_TOKEN is handed on there.
-void PrepareStartupNotification();
-
-// Once the toolkit runs, and before any window exists: every top-level
-// window the agent shows from then on (dialogs and the message box) asks for
-// the keyboard when it is mapped, asks again as the user's own action if the
-// window manager refused, and, while it still has no keyboard, greys its
-// content and asks for the user's attention instead of looking ready.
+// Once the toolkit runs, and before any window exists. First the startup
+// notification: an ID inherited from the host program is dropped (its old
+// time makes window managers refuse the dialog the keyboard), and on
+// Wayland a caller's XDG_ACTIVATION_TOKEN becomes the activation token.
+// Then every top-level window the agent shows (dialogs and the message box)
+// asks for the keyboard when it is mapped, asks again as the user's own
+// action if the window manager refused, and, while it still has no
+// keyboard, greys its content and asks for the user's attention instead of
+// looking ready.
 void PresentWindowsWhenShown();
 
 // False when the display has no input seat at all (a Wayland compositor
