@@ -82,16 +82,7 @@ struct Presence
     bool gaveUp = false;
     // Content greyed while the keyboard is elsewhere.
     bool waiting = false;
-    // The widget that had the focus before the content was greyed.
-    GtkWidget* focus = nullptr;
 };
-
-void ForgetFocus(Presence* presence)
-{
-    if (presence->focus != nullptr)
-        g_object_remove_weak_pointer(G_OBJECT(presence->focus), reinterpret_cast<gpointer*>(&presence->focus));
-    presence->focus = nullptr;
-}
 
 void StopTimer(Presence* presence)
 {
@@ -104,7 +95,6 @@ void FreePresence(gpointer data)
 {
     Presence* presence = static_cast<Presence*>(data);
     StopTimer(presence);
-    ForgetFocus(presence);
     delete presence;
 }
 
@@ -211,18 +201,12 @@ void AskForAttention(GtkWindow* window, bool ask)
     gtk_window_set_urgency_hint(window, ask);
 }
 
-// Greying the content takes the focus off the field; it goes back to the
-// same widget once the window has the keyboard again.
-GtkWidget* FocusedWidget(GtkWindow* window)
+// The window keeps its focus widget while greyed; should it have none when
+// it is live again, the first control that takes the focus gets it, so
+// that the next key is not lost.
+void FocusFirstControlIfNone(GtkWindow* window)
 {
-    return gtk_window_get_focus(window);
-}
-
-void GiveFocusBack(GtkWindow* window, GtkWidget* widget)
-{
-    if (widget != nullptr && gtk_widget_is_sensitive(widget))
-        gtk_widget_grab_focus(widget);
-    else if (gtk_window_get_focus(window) == nullptr)
+    if (gtk_window_get_focus(window) == nullptr)
         gtk_widget_child_focus(GTK_WIDGET(window), GTK_DIR_TAB_FORWARD);
 }
 
@@ -232,20 +216,10 @@ void ShowWaiting(Presence* presence, bool waiting)
         return;
     presence->waiting = waiting;
     GtkWindow* window = presence->window;
-    if (waiting)
-    {
-        ForgetFocus(presence);
-        presence->focus = FocusedWidget(window);
-        if (presence->focus != nullptr)
-            g_object_add_weak_pointer(G_OBJECT(presence->focus), reinterpret_cast<gpointer*>(&presence->focus));
-    }
     GreyContent(window, waiting);
     AskForAttention(window, waiting);
     if (!waiting)
-    {
-        GiveFocusBack(window, presence->focus);
-        ForgetFocus(presence);
-    }
+        FocusFirstControlIfNone(window);
 }
 
 gboolean OnGiveUp(gpointer data)

@@ -66,6 +66,7 @@ ROWS = {
     "kwin-level3": ("kwin", "pin", {"fsp": 3}),
     "kwin-level3-role": ("kwin", "role", {"fsp": 3}),
     "kwin-level3-error": ("kwin", "error", {"fsp": 3}),
+    "kwin-level4": ("kwin", "pin", {"fsp": 4}),
     "none": ("none", "pin", {}),
     "none-role": ("none", "role", {}),
     "none-error": ("none", "error", {}),
@@ -75,6 +76,7 @@ ROWS = {
     "stale-id-kwin-error": ("kwin", "error", {"stale": True}),
     "mutter-wayland": ("mutter-wayland", "pin", {}),
     "mutter-wayland-error": ("mutter-wayland", "error", {}),
+    "mutter-wayland-token": ("mutter-wayland", "pin", {"token": True}),
     "weston-seatless": ("weston-headless", "pin", {}),
     "weston-seatless-role": ("weston-headless", "role", {}),
     "weston-seatless-error": ("weston-headless", "error", {}),
@@ -113,9 +115,13 @@ class Lines:
         with self.lock:
             return text in self.lines
 
-    def last(self):
+    def find(self, word):
+        """The rest of the first line that starts with word, or None."""
         with self.lock:
-            return self.lines[-1] if self.lines else None
+            for line in self.lines:
+                if line.split(" ", 1)[0] == word:
+                    return line[len(word):].strip() or word
+        return None
 
 
 class Session:
@@ -256,8 +262,7 @@ def run_row(name, agent, display):
             victim = session.spawn(["/usr/bin/python3", VICTIM, victim_log], env=session.client_env,
                                    stdout=subprocess.PIPE)
             victim_out = Lines(victim.stdout)
-            wait_for(lambda: victim_out.last() and victim_out.last().startswith("active"), 20,
-                     "the victim to hold the keyboard")
+            wait_for(lambda: victim_out.find("active"), 20, "the victim to hold the keyboard")
             # Recent input in the victim: it is what focus-stealing
             # prevention weighs a new window against.
             session.xdotool(["key", "x"])
@@ -269,7 +274,16 @@ def run_row(name, agent, display):
             # The host program's own launch, a minute before the victim's key.
             key_time = int(before.split()[1])
             env["DESKTOP_STARTUP_ID"] = "host-launch-4242_TIME%d" % ((key_time - 60000) % 2**32)
-        agent_proc = session.spawn([agent], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        agent_err = None
+        if options.get("token"):
+            # The caller's activation token, and the agent's Wayland requests
+            # written out to see where it goes.
+            token = wait_for(lambda: victim_out.find("token"), 10, "the victim's activation token")
+            env["XDG_ACTIVATION_TOKEN"] = token
+            env["WAYLAND_DEBUG"] = "client"
+            agent_err = open(os.path.join(session.dir, "agent.wayland"), "w+")
+        agent_proc = session.spawn([agent], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=agent_err or subprocess.DEVNULL)
         handshake, _ = read_until_eof_line(agent_proc.stdout, 20)
         if handshake != HANDSHAKE:
             raise RowFailed("handshake %r" % handshake)
@@ -313,6 +327,10 @@ def run_row(name, agent, display):
             problems.append("no end of output")
         if stolen:
             problems.append("victim got " + " ".join(stolen))
+        if agent_err is not None:
+            agent_err.seek(0)
+            if '.activate("%s", ' % token not in agent_err.read():
+                problems.append("the token never reached the compositor")
         if problems:
             raise RowFailed("; ".join(problems))
         return True, "reply %r" % data

@@ -12,7 +12,7 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gtk  # noqa: E402
+from gi.repository import Gdk, Gio, Gtk  # noqa: E402
 
 log = open(sys.argv[1], "a", buffering=1)
 
@@ -25,6 +25,18 @@ def on_key(_widget, event):
 
 def on_active(window, _param):
     print("active" if window.is_active() else "inactive", flush=True)
+    global token_given
+    if window.is_active() and wayland and not token_given:
+        # What a caller on Wayland hands to a program it starts: a token
+        # from the compositor, asked for while it has the keyboard.
+        token_given = True
+        info = Gio.AppInfo.create_from_commandline("true", "agent", Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION)
+        context = Gdk.Display.get_default().get_app_launch_context()
+        print("token " + context.get_startup_notify_id(info, []), flush=True)
+
+
+wayland = os.environ.get("GDK_BACKEND") == "wayland"
+token_given = False
 
 
 window = Gtk.Window(title="Victim")
@@ -40,6 +52,6 @@ window.show_all()
 # this is the ordinary request of a program the user just started. Only a
 # mapped window can take the X focus. A Wayland compositor activates a new
 # window by itself.
-if os.environ.get("GDK_BACKEND") != "wayland":
+if not wayland:
     window.connect("map-event", lambda w, _e: w.present() or False)
 Gtk.main()
