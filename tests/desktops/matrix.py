@@ -76,7 +76,8 @@ ROWS = {
     "stale-id-kwin-error": ("kwin", "error", {"stale": True}),
     "mutter-wayland": ("mutter-wayland", "pin", {}),
     "mutter-wayland-error": ("mutter-wayland", "error", {}),
-    "mutter-wayland-token": ("mutter-wayland", "pin", {"token": True}),
+    # The caller hands a fresh token; the host's own spent ID is inherited too.
+    "mutter-wayland-token": ("mutter-wayland", "pin", {"token": True, "stale": True}),
     "weston-seatless": ("weston-headless", "pin", {}),
     "weston-seatless-role": ("weston-headless", "role", {}),
     "weston-seatless-error": ("weston-headless", "error", {}),
@@ -329,8 +330,11 @@ def run_row(name, agent, display):
             problems.append("victim got " + " ".join(stolen))
         if agent_err is not None:
             agent_err.seek(0)
-            if '.activate("%s", ' % token not in agent_err.read():
+            requests = agent_err.read()
+            if '.activate("%s", ' % token not in requests:
                 problems.append("the token never reached the compositor")
+            if "host-launch-4242" in requests:
+                problems.append("the inherited startup ID reached the compositor")
         if problems:
             raise RowFailed("; ".join(problems))
         return True, "reply %r" % data
