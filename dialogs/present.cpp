@@ -210,9 +210,16 @@ void FocusFirstControlIfNone(GtkWindow* window)
         gtk_widget_child_focus(GTK_WIDGET(window), GTK_DIR_TAB_FORWARD);
 }
 
+// A window without a control that takes keys (the PIN pad prompt) waits
+// for nothing from the keyboard, and is never greyed.
+bool TakesKeys(GtkWindow* window)
+{
+    return gtk_window_get_focus(window) != nullptr;
+}
+
 void ShowWaiting(Presence* presence, bool waiting)
 {
-    if (presence->waiting == waiting)
+    if (presence->waiting == waiting || (waiting && !TakesKeys(presence->window)))
         return;
     presence->waiting = waiting;
     GtkWindow* window = presence->window;

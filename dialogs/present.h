@@ -14,7 +14,7 @@
 // asks for the keyboard when it is mapped, asks again as the user's own
 // action if the window manager refused, and, while it still has no
 // keyboard, greys its content and asks for the user's attention instead of
-// looking ready.
+// looking ready (unless it has no control that takes keys).
 void PresentWindowsWhenShown();
 
 // False when the display has no input seat at all (a Wayland compositor
