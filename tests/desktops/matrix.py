@@ -145,6 +145,10 @@ class Session:
             # No accessibility bus: GTK would look for one on the session bus.
             "NO_AT_BRIDGE": "1",
         }
+        # So that the matrix can run a sanitizer build of the agent.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         self.client_env = dict(self.env)
 
     def spawn(self, argv, env=None, **kw):
