@@ -9,15 +9,7 @@
 // the real work is still glibc's (__libc_free, __libc_malloc).
 //
 // Not in sanitizer builds: AddressSanitizer owns the heap there.
-#if !defined(__SANITIZE_ADDRESS__)
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELSOR_HEAP_IS_SANITIZED
-#endif
-#endif
-#else
-#define QUELSOR_HEAP_IS_SANITIZED
-#endif
+#include "app/heapsanitized.h"
 
 #ifndef QUELSOR_HEAP_IS_SANITIZED
 

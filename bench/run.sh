@@ -9,7 +9,9 @@
 #   bash bench/run.sh [RUNS]        RUNS per program after the warm-up (20)
 #
 # Environment: BENCH_LANG (C.UTF-8) is the LANG every program gets;
-# AGENT_REQUEST is the agent's request line (a GETPINVALUE for "User PIN").
+# AGENT_REQUEST is the agent's request line (a GETPINVALUE for "User PIN");
+# BENCH_AGENT is the agent executable to time (default: the one built here,
+# as it ships).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,17 +34,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The agent as it ships (no tests), and the driver.
-cmake -S . -B "$OUT" -DQUELSOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON >/dev/null
-cmake --build "$OUT" -j"$(nproc)" >/dev/null
-g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$OUT/startbench" bench/startbench.cpp -lX11
+# The agent as it ships (no tests), and the driver, which starts programs and
+# finds their windows with the tests' own support code.
+cmake -S . -B "$OUT" -DQUELSOR_TESTS=OFF -DQUELSOR_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON >/dev/null
+cmake --build "$OUT" -j"$(nproc)" --target quelsorpkcs11gui startbench >/dev/null
 # The handshake floors: the agent's libraries with the toolkit started, and GTK 3 alone.
 # (no GTK headers are installed; the one GTK call is declared in floor.cpp)
 g++ -std=c++17 -O2 -Wall -Wextra -Werror -DFLOOR_WX -o "$OUT/floor-wx" bench/floor.cpp \
   $(wx-config --cxxflags --libs core,base) -lcrypto
 g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$OUT/floor-gtk" bench/floor.cpp \
   "$(find /usr/lib /lib -name libgtk-3.so.0 -print -quit)"
-AGENT=$PWD/$OUT/quelsorpkcs11gui
+AGENT=${BENCH_AGENT:-$PWD/$OUT/quelsorpkcs11gui}
 ASKPASS=/usr/lib/openssh/gnome-ssh-askpass
 PINENTRY=/usr/bin/pinentry-gtk-2
 

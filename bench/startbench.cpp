@@ -10,18 +10,13 @@
 //
 // STDIN_TEXT is written to the program's standard input right after the
 // start ("\n" escapes become newlines); an empty text leaves stdin empty.
-// The window is found by its _NET_WM_PID: the driver listens to MapNotify on
-// the root window and, as a fallback, scans the root's children.
+// Programs are started and their windows found by _NET_WM_PID with the
+// tests' own support (tests/support/agent.h, tests/support/xsession.h).
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/agent.h"
+#include "tests/support/xsession.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,6 +27,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <exception>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,209 +59,81 @@ std::string Unescape(const std::string& text)
     return out;
 }
 
-// The child process with its stdin and stdout pipes.
-struct Child
+// One program under measurement: a child on pipes, as the tests run the
+// agent, with its stdin and stdout; its stderr is kept, not shown, unless
+// STARTBENCH_STDERR is set.
+struct Run
 {
-    pid_t pid = -1;
-    int in = -1;  // our end of its stdin
-    int out = -1; // our end of its stdout
-    double startMs = 0;
-};
-
-Child Spawn(char** argv)
-{
-    int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
-    {
-        perror("pipe");
-        std::exit(2);
-    }
-    Child child;
-    child.startMs = NowMs();
-    child.pid = fork();
-    if (child.pid == 0)
-    {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (!getenv("STARTBENCH_STDERR"))
-            dup2(devnull, 2);
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    child.in = toChild[1];
-    child.out = fromChild[0];
-    fcntl(child.out, F_SETFL, O_NONBLOCK);
-    return child;
-}
-
-long WindowPid(Display* display, Window window)
-{
-    static Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success && data != nullptr)
-    {
-        if (count == 1 && format == 32)
-            pid = *reinterpret_cast<long*>(data);
-        XFree(data);
-    }
-    return pid;
-}
-
-int IgnoreXErrors(Display*, XErrorEvent*)
-{
-    return 0; // windows come and go while we look at them
-}
-
-// A viewable, managed top-level window of pid, or 0.
-Window ScanForWindow(Display* display, pid_t pid)
-{
-    Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-    {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && !attributes.override_redirect &&
-            WindowPid(display, children[i]) == pid)
-            found = children[i];
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-struct Measurement
-{
+    std::unique_ptr<Agent> child;
+    XSession::WindowId window = 0;
     double mappedMs = -1;
     double firstLineMs = -1;
     long maxRssKb = -1;
     int status = -1;
-    std::string output;
 };
 
-// Reads what the child wrote; notes the time of the first complete line.
-void Drain(Child& child, Measurement& m)
+AgentOptions ProgramOptions(char** argv)
 {
-    char buffer[4096];
-    for (;;)
-    {
-        ssize_t n = read(child.out, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        m.output.append(buffer, n);
-        if (m.firstLineMs < 0 && m.output.find('\n') != std::string::npos)
-            m.firstLineMs = NowMs() - child.startMs;
-    }
-}
-
-void SendDelete(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-// Waits for the child to end (killing it after timeoutMs) and takes its
-// resource usage.
-void Reap(Child& child, Measurement& m, int timeoutMs)
-{
-    const double deadline = NowMs() + timeoutMs;
-    rusage usage{};
-    int status = 0;
-    for (;;)
-    {
-        Drain(child, m);
-        pid_t done = wait4(child.pid, &status, WNOHANG, &usage);
-        if (done == child.pid)
-            break;
-        if (NowMs() > deadline)
-        {
-            kill(child.pid, SIGKILL);
-            wait4(child.pid, &status, 0, &usage);
-            break;
-        }
-        usleep(2000);
-    }
-    m.maxRssKb = usage.ru_maxrss;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    close(child.out);
-    if (child.in >= 0)
-        close(child.in);
+    AgentOptions options;
+    options.program = argv[0];
+    for (char** arg = argv + 1; *arg != nullptr; ++arg)
+        options.args.emplace_back(*arg);
+    return options;
 }
 
 // Starts the program and waits until its window is mapped (and, when it
-// writes one, its first line has come). Returns the mapped window or 0.
-Window StartAndWait(Display* display, const std::string& input, char** argv, Child& child,
-                    Measurement& m, bool wantLine, int timeoutMs)
+// writes one, its first line has come), or until it ends or timeoutMs runs
+// out.
+void StartAndWait(XSession& x, const std::string& input, char** argv, Run& run, bool wantLine, int timeoutMs)
 {
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, True); // drop events of earlier runs
-
-    child = Spawn(argv);
+    const double startMs = NowMs();
+    run.child = std::make_unique<Agent>(ProgramOptions(argv));
     if (!input.empty())
-    {
-        if (write(child.in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-            perror("write");
-    }
+        run.child->Write(input);
 
-    Window window = 0;
-    const double deadline = child.startMs + timeoutMs;
-    double nextScan = child.startMs + 50;
-    while (NowMs() < deadline && (window == 0 || (wantLine && m.firstLineMs < 0)))
+    const double deadline = startMs + timeoutMs;
+    while (NowMs() < deadline && (run.window == 0 || (wantLine && run.firstLineMs < 0)))
     {
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {child.out, POLLIN, 0}};
-        poll(fds, 2, 5);
-        if (fds[1].revents)
-            Drain(child, m);
-        while (window == 0 && XPending(display))
+        if (wantLine && run.firstLineMs < 0)
         {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect &&
-                event.xmap.event == DefaultRootWindow(display))
-            {
-                const double at = NowMs() - child.startMs;
-                if (WindowPid(display, event.xmap.window) == child.pid)
-                {
-                    window = event.xmap.window;
-                    m.mappedMs = at;
-                }
-            }
+            // A short look while the window is still awaited, else until the line.
+            const int waitMs = run.window == 0 ? 2 : static_cast<int>(deadline - NowMs());
+            const std::string line = run.child->ReadLine(waitMs > 2 ? waitMs : 2);
+            if (!line.empty() && line.back() == '\n')
+                run.firstLineMs = NowMs() - startMs;
         }
-        if (window == 0 && NowMs() >= nextScan)
+        if (run.window == 0)
         {
-            // A window whose pid property came after its map.
-            window = ScanForWindow(display, child.pid);
-            if (window != 0)
-                m.mappedMs = NowMs() - child.startMs;
-            nextScan = NowMs() + 50;
+            run.window = x.WaitForAnyWindow(run.child->Pid(), 5);
+            if (run.window != 0)
+                run.mappedMs = NowMs() - startMs;
         }
-        siginfo_t info{};
-        if (waitid(P_PID, child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child.pid)
-        {
-            Drain(child, m);
+        if (!run.child->Running())
             break; // ended without (or right after) showing anything
-        }
     }
-    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
-    return window;
+}
+
+// Ends the program: its window asked to close (or, without one, SIGTERM),
+// its input closed, then SIGKILL after timeoutMs. Takes the exit status and
+// the peak RSS.
+void Finish(XSession& x, Run& run, int timeoutMs)
+{
+    if (run.window != 0)
+        x.Close(run.window);
+    else
+        run.child->Signal(SIGTERM);
+    // A program that waits for more commands after the dialog (pinentry)
+    // ends when its input ends.
+    run.child->CloseInput();
+    run.status = run.child->Wait(timeoutMs);
+    if (run.status < 0)
+    {
+        run.child->Signal(SIGKILL);
+        run.status = run.child->Wait(timeoutMs);
+    }
+    run.maxRssKb = run.child->PeakRssKb();
+    if (getenv("STARTBENCH_STDERR") != nullptr)
+        std::fputs(run.child->Stderr().c_str(), stderr);
 }
 
 int Measure(int argc, char** argv)
@@ -276,31 +145,14 @@ int Measure(int argc, char** argv)
     const std::string input = Unescape(argv[1]);
     const bool wantLine = getenv("STARTBENCH_NO_LINE") == nullptr;
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-    {
-        std::fprintf(stderr, "startbench: cannot open display\n");
-        return 2;
-    }
-    XSetErrorHandler(IgnoreXErrors);
+    XSession x;
+    Run run;
+    StartAndWait(x, input, argv + 3, run, wantLine, 20000);
+    Finish(x, run, 5000);
 
-    Child child;
-    Measurement m;
-    Window window = StartAndWait(display, input, argv + 3, child, m, wantLine, 20000);
-    if (window != 0)
-        SendDelete(display, window);
-    else
-        kill(child.pid, SIGTERM);
-    // A program that waits for more commands after the dialog (pinentry)
-    // ends when its input ends.
-    close(child.in);
-    child.in = -1;
-    Reap(child, m, 5000);
-    XCloseDisplay(display);
-
-    std::printf("%s\t%.2f\t%.2f\t%ld\t%d\n", name.c_str(), m.mappedMs, m.firstLineMs, m.maxRssKb,
-                m.status);
-    return window != 0 ? 0 : 1;
+    std::printf("%s\t%.2f\t%.2f\t%ld\t%d\n", name.c_str(), run.mappedMs, run.firstLineMs, run.maxRssKb,
+                run.status);
+    return run.window != 0 ? 0 : 1;
 }
 
 long CpuTicks(pid_t pid)
@@ -334,17 +186,12 @@ int Idle(int argc, char** argv)
         return 2;
     const int seconds = std::atoi(argv[0]);
     const std::string input = Unescape(argv[1]);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return 2;
-    XSetErrorHandler(IgnoreXErrors);
-    Child child;
-    Measurement m;
-    Window window = StartAndWait(display, input, argv + 3, child, m, false, 20000);
-    if (window == 0)
+    XSession x;
+    Run run;
+    StartAndWait(x, input, argv + 3, run, false, 20000);
+    if (run.window == 0)
     {
-        kill(child.pid, SIGKILL);
-        Reap(child, m, 1000);
+        Finish(x, run, 1000);
         return 1;
     }
     // Two windows of SECONDS each: the first starts half a second after the
@@ -352,16 +199,12 @@ int Idle(int argc, char** argv)
     // gtk-cursor-blink-timeout (10 s) after the last input, the second
     // window shows the wait once that has ended.
     usleep(500 * 1000);
-    const long start = CpuTicks(child.pid);
+    const long start = CpuTicks(run.child->Pid());
     sleep(seconds);
-    const long middle = CpuTicks(child.pid);
+    const long middle = CpuTicks(run.child->Pid());
     sleep(seconds);
-    const long end = CpuTicks(child.pid);
-    SendDelete(display, window);
-    close(child.in);
-    child.in = -1;
-    Reap(child, m, 5000);
-    XCloseDisplay(display);
+    const long end = CpuTicks(run.child->Pid());
+    Finish(x, run, 5000);
     const long hz = sysconf(_SC_CLK_TCK);
     std::printf("%ld\t%ld\t%ld\t%d\n", middle - start, end - middle, hz, seconds);
     return 0;
@@ -460,10 +303,18 @@ int Summary(int argc, char** argv)
 int main(int argc, char** argv)
 {
     signal(SIGPIPE, SIG_IGN);
-    if (argc >= 2 && std::strcmp(argv[1], "measure") == 0)
-        return Measure(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "idle") == 0)
-        return Idle(argc - 2, argv + 2);
+    try
+    {
+        if (argc >= 2 && std::strcmp(argv[1], "measure") == 0)
+            return Measure(argc - 2, argv + 2);
+        if (argc >= 2 && std::strcmp(argv[1], "idle") == 0)
+            return Idle(argc - 2, argv + 2);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "startbench: %s\n", error.what());
+        return 2;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "summary") == 0)
         return Summary(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: startbench measure|idle|summary ...\n");

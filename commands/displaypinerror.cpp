@@ -19,8 +19,15 @@ void DisplayPinErrorCommand(const LineChannel& channel)
     if (!DisplayHasSeat())
         return channel.writeLine(kRefusedLine);
 
-    // Whatever closes the box, the caller only learns it was seen.
-    wxMessageBox(message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP,
-                 nullptr, wxDefaultCoord, wxDefaultCoord);
+    // Whatever closes the box, the caller only learns it was seen. Its
+    // button says the catalog's word for OK: left to itself GTK shows its
+    // stock label, which in some languages means something else (in Arabic
+    // it reads "Yes"). Where the catalog keeps the English word, the stock
+    // label stays, as on the OK buttons of the other windows.
+    wxMessageDialog box(nullptr, message, caption, wxOK | wxICON_ERROR | wxCENTRE | wxSTAY_ON_TOP);
+    const wxString ok = Translate("OK");
+    if (ok != "OK")
+        box.SetOKLabel(ok);
+    box.ShowModal();
     channel.writeLine(kAcknowledgeLine);
 }

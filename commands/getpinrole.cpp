@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "commands/getpinrole.h"
-
 #include "commands/commands.h"
 #include "dialogs/present.h"
 #include "dialogs/roledialog.h"
-#include "dialogs/translate.h"
 #include "wire/base64.h"
 #include "wire/channel.h"
 #include "wire/label.h"
@@ -12,33 +9,31 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <wx/arrstr.h>
 #include <wx/combobox.h>
 #include <wx/strconv.h>
 
-std::vector<std::string> CollectRoleLabels()
+namespace
 {
-    std::vector<std::string> labels;
+// The label of every remaining argument token that is a label argument, in
+// request order, duplicates kept, converted from the locale's multibyte
+// encoding; other tokens are dropped.
+wxArrayString CollectRoleLabels()
+{
+    wxArrayString labels;
     for (const char* token = NextToken(); token != nullptr; token = NextToken())
     {
         std::string label;
         if (LabelBytes(Base64Decode(token), label))
-            labels.push_back(label);
+            labels.Add(wxString(label.c_str(), wxConvLibc));
     }
     return labels;
 }
 
-void FillRoleDialog(P11RoleDialog& dialog, const std::vector<std::string>& labels)
-{
-    for (const std::string& label : labels)
-        dialog.m_pinTypeCombo->Append(wxString(label.c_str(), wxConvLibc));
-    // On an empty list this selects nothing and raises nothing.
-    dialog.m_pinTypeCombo->SetSelection(0);
-    dialog.Layout();
-    dialog.Centre(wxBOTH);
-    dialog.SetFocus();
-}
-
+// The bytes that answer for the chosen label; empty when the locale's
+// encoding cannot represent it.
 std::string ChosenRoleBytes(const wxString& chosen)
 {
     // Back through the converter the label came in with, so that the caller
@@ -48,17 +43,16 @@ std::string ChosenRoleBytes(const wxString& chosen)
     const wxScopedCharBuffer bytes = chosen.mb_str(wxConvLibc);
     return bytes.data() != nullptr ? std::string(bytes.data()) : std::string();
 }
+} // namespace
 
 void GetPinRoleCommand(const LineChannel& channel, char* line, int size)
 {
-    // Every token is taken before the window exists: the reply is formatted
-    // into the same line buffer afterwards.
-    const std::vector<std::string> labels = CollectRoleLabels();
     if (!DisplayHasSeat())
         return channel.writeLine(kRefusedLine);
 
-    P11RoleDialog dialog(Translate("Select PIN"));
-    FillRoleDialog(dialog, labels);
+    // Every token is taken before the window exists: the reply is formatted
+    // into the same line buffer afterwards.
+    P11RoleDialog dialog(CollectRoleLabels());
 
     if (dialog.ShowModal() != wxID_OK)
     {

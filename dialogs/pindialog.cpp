@@ -36,6 +36,8 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
                                wxDefaultValidator);
     if (!m_pinText->HasFlag(wxTE_MULTILINE))
         m_pinText->SetMaxLength(kMaxPinLength);
+    // A PIN is a code typed left to right, also in a mirrored window.
+    m_pinText->SetLayoutDirection(wxLayout_LeftToRight);
     pinSizer->Add(m_pinText, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL, 5);
     outerSizer->Add(pinSizer, 1, wxEXPAND, 5);
 

@@ -2,6 +2,8 @@
 #ifndef QUELSOR_DIALOGS_PINDIALOG_H
 #define QUELSOR_DIALOGS_PINDIALOG_H
 
+#include "dialogs/windowstyles.h"
+
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
@@ -14,10 +16,10 @@ class PinDialog : public wxDialog
 {
 public:
     // The title is the translated format the behaviour class fills with the
-    // PIN label; the style has no resize border and keeps the window on top.
+    // PIN label.
     PinDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = DefaultTitle(),
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(-1, -1),
-              long style = wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP);
+              long style = kAnswerDialogStyle);
     ~PinDialog() override;
 
     // Children of the dialog, destroyed with it. Public so that the command

@@ -3,7 +3,13 @@
 
 #include "dialogs/translate.h"
 
+#include <wx/control.h>
 #include <wx/sizer.h>
+
+wxString PinPadDialog::DefaultTitle()
+{
+    return Translate("PIN Pad Authentication");
+}
 
 PinPadDialog::PinPadDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                            const wxSize& size, long style)
@@ -28,10 +34,13 @@ PinPadDialog::PinPadDialog(wxWindow* parent, wxWindowID id, const wxString& titl
 
 PinPadDialog::~PinPadDialog() = default;
 
-P11PinPadDialog::P11PinPadDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                                 const wxSize& size, long style)
-    : PinPadDialog(parent, id, title, pos, size, style)
+P11PinPadDialog::P11PinPadDialog(const wxString& pinLabel) : PinPadDialog(nullptr)
 {
+    SetFocus();
+    // The label is an argument of the format, never part of it, and its "&"
+    // are escaped so that the static text shows them instead of taking them
+    // as mnemonic markers.
+    m_promptText->SetLabel(wxString::Format(m_promptText->GetLabel(), wxControl::EscapeMnemonics(pinLabel)));
 }
 
 P11PinPadDialog::~P11PinPadDialog() = default;

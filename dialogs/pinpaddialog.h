@@ -2,6 +2,8 @@
 #ifndef QUELSOR_DIALOGS_PINPADDIALOG_H
 #define QUELSOR_DIALOGS_PINPADDIALOG_H
 
+#include "dialogs/windowstyles.h"
+
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
@@ -12,21 +14,25 @@
 class PinPadDialog : public wxDialog
 {
 public:
-    PinPadDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize, long style = wxCAPTION | wxSTAY_ON_TOP);
+    PinPadDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = DefaultTitle(),
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(-1, -1),
+                 long style = kNoticeDialogStyle);
     ~PinPadDialog() override;
 
     // The prompt; created with the translated template whose "%s" the
-    // command replaces with the PIN label. Owned by the dialog's window tree.
+    // behaviour class replaces with the PIN label. Owned by the dialog's
+    // window tree.
     wxStaticText* m_promptText;
+
+private:
+    static wxString DefaultTitle();
 };
 
-// The prompt the DISPLAYPINPAD command shows.
+// The prompt the DISPLAYPINPAD command shows for one PIN label.
 class P11PinPadDialog : public PinPadDialog
 {
 public:
-    P11PinPadDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
-                    const wxSize& size = wxDefaultSize, long style = wxCAPTION | wxSTAY_ON_TOP);
+    explicit P11PinPadDialog(const wxString& pinLabel);
     ~P11PinPadDialog() override;
 };
 

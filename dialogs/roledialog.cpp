@@ -8,6 +8,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+wxString RoleDialog::DefaultTitle()
+{
+    return Translate("Select PIN");
+}
+
 RoleDialog::RoleDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                        const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr)
@@ -46,9 +51,16 @@ RoleDialog::RoleDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
 
 RoleDialog::~RoleDialog() = default;
 
-P11RoleDialog::P11RoleDialog(const wxString& title)
-    : RoleDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(-1, -1), kRoleDialogStyle)
+P11RoleDialog::P11RoleDialog(const wxArrayString& labels) : RoleDialog(nullptr)
 {
+    for (const wxString& label : labels)
+        m_pinTypeCombo->Append(label);
+    // On an empty list this selects nothing and raises nothing.
+    m_pinTypeCombo->SetSelection(0);
+    Layout();
+    Centre(wxBOTH);
+    // To the first child that takes the focus: the list.
+    SetFocus();
 }
 
 P11RoleDialog::~P11RoleDialog() = default;

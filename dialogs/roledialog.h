@@ -2,15 +2,14 @@
 #ifndef QUELSOR_DIALOGS_ROLEDIALOG_H
 #define QUELSOR_DIALOGS_ROLEDIALOG_H
 
+#include "dialogs/windowstyles.h"
+
+#include <wx/arrstr.h>
 #include <wx/dialog.h>
 
 class wxButton;
 class wxComboBox;
 class wxStaticText;
-
-// Window style of the role dialog: the standard dialog frame, kept above
-// other windows, not resizable.
-constexpr long kRoleDialogStyle = wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP;
 
 // Layout of the PIN role selection window: a caption and a read-only
 // drop-down list of PIN labels on one row, OK and Cancel below at the right.
@@ -20,8 +19,9 @@ constexpr long kRoleDialogStyle = wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP;
 class RoleDialog : public wxDialog
 {
 public:
-    RoleDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
-               const wxSize& size = wxDefaultSize, long style = kRoleDialogStyle);
+    RoleDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = DefaultTitle(),
+               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(-1, -1),
+               long style = kAnswerDialogStyle);
     ~RoleDialog() override;
 
     // Children of the dialog; the window tree owns and destroys them.
@@ -29,14 +29,18 @@ public:
     wxComboBox* m_pinTypeCombo;
     wxButton* m_okButton;
     wxButton* m_cancelButton;
+
+private:
+    static wxString DefaultTitle();
 };
 
-// The role dialog as the GETPINROLE command creates it: a top-level window of
-// its own with the given title, at the default place and size.
+// The role dialog offering the given PIN labels, in their order, duplicates
+// kept, the first selected; the window keeps the size it was laid out with
+// while the list was empty.
 class P11RoleDialog : public RoleDialog
 {
 public:
-    explicit P11RoleDialog(const wxString& title);
+    explicit P11RoleDialog(const wxArrayString& labels);
     ~P11RoleDialog() override;
 };
 

@@ -79,6 +79,10 @@ render() {
 
 render pin-entry C.UTF-8 "Please enter your User PIN" "GETPINVALUE $(label 'User PIN')" 1234
 render pin-entry-fr fr_FR.UTF-8 "Veuillez saisir votre User PIN" "GETPINVALUE $(label 'User PIN')" 1234
+# A right-to-left and a CJK language, drawn with the Noto fonts that
+# scripts/setup.sh installs.
+render pin-entry-ar ar_EG.UTF-8 "الرجاء إدخال User PIN" "GETPINVALUE $(label 'User PIN')" 1234
+render pin-entry-ja ja_JP.UTF-8 "User PIN を入力してください" "GETPINVALUE $(label 'User PIN')" 1234
 # The list opened (Alt+Down) so that both labels show.
 render role-selection C.UTF-8 "Select PIN" "GETPINROLE $(label 'User PIN') $(label 'Signature PIN')" "" alt+Down
 render wrong-pin C.UTF-8 "PIN Incorrect" "DISPLAYPINERROR $(label 'User PIN')"

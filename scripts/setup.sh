@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Installs what building, running and testing the agent need on Debian 12,
-# and generates the French locale the tests use. Safe to run again.
+# and generates the locales the tests use. Safe to run again.
 set -euo pipefail
 
 # One list per topic, so that each concern names its own packages.
@@ -27,10 +27,21 @@ DESKTOP_PACKAGES=(
 )
 # The screen reader the speech tests listen to.
 A11Y_PACKAGES=()
-# Languages: locales, spelling dictionaries and fonts.
-LANGUAGE_PACKAGES=()
-# Debian packaging and its checks.
-PACKAGING_PACKAGES=()
+# Languages: locales, spelling dictionaries and fonts. Debian's hunspell
+# dictionary for every catalog that has one (scripts/spellcheck.sh), and the
+# Noto fonts that draw Arabic, Hebrew, Persian and CJK text in the pictures.
+LANGUAGE_PACKAGES=(
+  hunspell
+  hunspell-ar hunspell-bg hunspell-ca hunspell-cs hunspell-da hunspell-de-de
+  hunspell-el hunspell-es hunspell-fr hunspell-he hunspell-hr hunspell-hu
+  hunspell-it hunspell-ko hunspell-nl hunspell-no hunspell-pl hunspell-pt-br
+  hunspell-pt-pt hunspell-ro hunspell-ru hunspell-sk hunspell-sv hunspell-tr
+  hunspell-uk myspell-fa
+  fonts-noto-core fonts-noto-cjk
+)
+# Debian packaging and its checks: dh and its helpers, lintian. The build
+# dependencies themselves come from debian/control (scripts/package.sh).
+PACKAGING_PACKAGES=(debhelper lintian)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -59,9 +70,19 @@ if [ ${#missing[@]} -gt 0 ]; then
     --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
-  echo "setup: generating fr_FR.UTF-8"
-  $SUDO sed -i 's/^# *fr_FR.UTF-8 UTF-8/fr_FR.UTF-8 UTF-8/' /etc/locale.gen
-  grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+# The locales the language tests run the agent in: French, two right-to-left
+# languages and one CJK language. (German stays ungenerated on purpose: a
+# test shows the fallback to English with it.)
+LOCALES=(fr_FR.UTF-8 he_IL.UTF-8 ar_EG.UTF-8 ja_JP.UTF-8)
+generate=()
+for l in "${LOCALES[@]}"; do
+  locale -a 2>/dev/null | grep -qix "${l%.UTF-8}.utf-\?8" || generate+=("$l")
+done
+if [ ${#generate[@]} -gt 0 ]; then
+  echo "setup: generating ${generate[*]}"
+  for l in "${generate[@]}"; do
+    $SUDO sed -i "s/^# *$l UTF-8/$l UTF-8/" /etc/locale.gen
+    grep -q "^$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  done
   $SUDO locale-gen >/dev/null
 fi

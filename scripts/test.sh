@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # Sets up a fresh Debian 12 machine, builds the agent and runs every test:
 # the normal build, the agent on real window managers and Wayland
-# compositors, the Debian package made from it, then an
-# AddressSanitizer+UBSan build of the same tests, then the fuzzers over the
-# request path for a bounded time each.
+# compositors, the Debian package (built twice, installed, run and removed),
+# then an AddressSanitizer+UBSan build of the same tests, then the fuzzers
+# over the request path for a bounded time each.
 # All graphical tests run under one private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,10 @@ echo "== desktops"
 bash scripts/desktops.sh build
 
 echo "== Debian package"
-xvfb-run "${XVFB_ARGS[@]}" bash scripts/check-package.sh build
+# Built by dpkg-buildpackage and checked by lintian, built again from a copy
+# to compare byte for byte, then installed with apt-get, run and purged.
+bash scripts/package.sh --reproducible
+xvfb-run "${XVFB_ARGS[@]}" bash scripts/check-package.sh
 
 echo "== AddressSanitizer + UBSan build and tests"
 # The toolkit and GTK keep memory until exit by design; leaks are not ours

@@ -39,12 +39,17 @@ char* Base64Encode(const unsigned char* data, int length, void* (*allocate)(std:
     return text;
 }
 
+namespace
+{
+// Trims the decode buffer (n + 1 zero bytes) to what a read returned; a
+// negative count (OpenSSL's error) is taken as nothing read.
 void KeepDecodedBytes(std::vector<unsigned char>& buffer, int count)
 {
     // resize never reallocates when shrinking, so the zero bytes after the
     // kept data stay in the storage.
     buffer.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
 }
+} // namespace
 
 std::vector<unsigned char> Base64Decode(const char* text)
 {

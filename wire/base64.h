@@ -17,8 +17,4 @@ char* Base64Encode(const unsigned char* data, int length,
 // zero byte after the data, so data() reads as a zero-terminated text.
 std::vector<unsigned char> Base64Decode(const char* text);
 
-// Trims the decode buffer (n + 1 zero bytes) to what a read returned; a
-// negative count is taken as nothing read.
-void KeepDecodedBytes(std::vector<unsigned char>& buffer, int count);
-
 #endif

@@ -11,6 +11,9 @@
 
 // Where the buffers that hold the PIN come from and go back to: its UTF-8
 // copy and that copy's Base64 text. Both are wiped before release is called.
+// The agent always uses malloc and free. This is a seam kept for tests: an
+// allocator put in here sees each buffer's bytes at release and can fail an
+// allocation, which no test of the whole command can observe.
 struct SecretBuffers
 {
     void* (*allocate)(std::size_t) = std::malloc;

@@ -26,10 +26,14 @@ const char* const kMessageIds[] = {
     "PIN Incorrect",
     "PIN Pad Authentication",
     "Enter the %s on the PIN Pad reader.",
+    "The PIN needs at least 4 characters.",
 };
 
 // The languages the project has promised; a lost po file must not go unseen.
-const char* const kRequiredLanguages[] = {"de", "es", "fr", "it", "nl", "pl"};
+const char* const kRequiredLanguages[] = {
+    "ar", "bg", "ca", "cs", "da", "de", "el", "es", "fa", "fi", "fr", "he", "hr", "hu", "it",
+    "ja", "ko", "nb", "nl", "pl", "pt", "pt_BR", "ro", "ru", "sk", "sv", "tr", "uk", "zh_CN", "zh_TW",
+};
 
 std::vector<std::string> ShippedLanguages()
 {

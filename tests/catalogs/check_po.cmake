@@ -2,7 +2,8 @@
 # Run with cmake -P. Extracts the texts the sources look up (as the pot target
 # does) and checks the committed template and every catalog source against
 # them: each text present, and in each catalog translated (msgcmp) with a
-# format compatible with the text (msgfmt --check-format, and once more after
+# format compatible with the text and a header with every field filled in
+# (msgfmt --check, which checks formats, header and domains; once more after
 # merging the template in, so that the format flags come from the code and a
 # catalog that lost one is still checked).
 #   SOURCE_DIR  the source tree
@@ -34,7 +35,12 @@ foreach(po ${catalogs})
   set(merged ${WORK_DIR}/${name})
   execute_process(COMMAND ${MSGMERGE} --quiet --no-fuzzy-matching -o ${merged} ${po} ${template}
     RESULT_VARIABLE merge_result ERROR_VARIABLE merge_errors)
-  execute_process(COMMAND ${MSGFMT} --check-format -o /dev/null ${po} RESULT_VARIABLE fmt_result ERROR_VARIABLE fmt_errors)
+  execute_process(COMMAND ${MSGFMT} --check -o /dev/null ${po} RESULT_VARIABLE fmt_result ERROR_VARIABLE fmt_errors)
+  # A header field left out or left at its placeholder is only a warning
+  # to msgfmt; here it fails the catalog.
+  if(fmt_result EQUAL 0 AND fmt_errors MATCHES "warning")
+    set(fmt_result 1)
+  endif()
   if(fmt_result EQUAL 0 AND merge_result EQUAL 0)
     # msgmerge marks an entry fuzzy when its translation breaks the format
     # the code uses; msgcmp counts a fuzzy entry as missing.

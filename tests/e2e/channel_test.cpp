@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 struct RequestCase
 {

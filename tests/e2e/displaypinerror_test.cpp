@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 // How the user gets rid of the wrong-PIN box.
 struct Dismissal
@@ -30,7 +30,7 @@ TEST_P(PinErrorBox, AcknowledgesOnlyAfterTheBoxCloses)
     const auto box = x.WaitForWindow("PIN Incorrect", agent.Pid());
     ASSERT_NE(box, 0u) << agent.Stderr();
     // The caller stays blocked while the box is up.
-    EXPECT_EQ(agent.ReadFor(300), "");
+    EXPECT_EQ(agent.ReadToEnd(300), "");
 
     if (GetParam().key != nullptr)
     {
@@ -77,19 +77,4 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_pair("ExtraTokens", Request("DISPLAYPINERROR", {LabelArgument("PIN"), "x", "y"})),
                     std::make_pair("NoFinalNewline", std::string("DISPLAYPINERROR UzpQSU4="))),
     [](const testing::TestParamInfo<PinErrorArguments::ParamType>& info) { return info.param.first; });
-
-TEST(PinErrorBoxLocale, FrenchCaptionFromTheShippedCatalog)
-{
-    AgentOptions options;
-    options.env = {{"LANG", "fr_FR.UTF-8"}};
-    options.unsetEnv = {"LC_ALL"};
-    Agent agent(options);
-    XSession x;
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
-    const auto box = x.WaitForWindow("Code PIN incorrect", agent.Pid());
-    ASSERT_NE(box, 0u) << "titles: " << (x.Titles(agent.Pid()).empty() ? "" : x.Titles(agent.Pid())[0]);
-    x.Close(box);
-    EXPECT_EQ(agent.ReadToEnd(), kHandshake + "O \n");
-    EXPECT_EQ(agent.Wait(), 255);
-}
 } // namespace

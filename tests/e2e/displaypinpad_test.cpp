@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
+#include "tests/support/window_test.h"
 #include "tests/support/xsession.h"
 
 #include <csignal>
@@ -11,7 +13,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 const std::string kTitle = "PIN Pad Authentication";
 // Long enough to see that nothing the agent does after the reply shows up.
 constexpr int kQuietMs = 500;
@@ -47,31 +48,35 @@ void PrintTo(const Gesture& row, std::ostream* out)
     *out << row.name;
 }
 
-class PinPadKeys : public testing::TestWithParam<Gesture>
+// The prompt up for "User PIN", the handshake and the acknowledgement read.
+class PromptShown : public AgentWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        Show(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}), kTitle);
+        ASSERT_EQ(agent.ReadLine(), kHandshake);
+        ASSERT_EQ(agent.ReadLine(), kAcknowledged);
+    }
+};
+
+class PinPadKeys : public PromptShown, public testing::WithParamInterface<Gesture>
 {
 };
 
 TEST_P(PinPadKeys, OnlyTheWindowSystemsCloseEndsIt)
 {
-    Agent agent;
-    XSession x;
-    agent.Write(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}));
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    ASSERT_EQ(agent.ReadLine(), "O \n");
-    const auto prompt = x.WaitForWindow(kTitle, agent.Pid());
-    ASSERT_NE(prompt, 0u) << agent.Stderr();
-
     if (GetParam().key != nullptr)
     {
-        x.Focus(prompt);
-        x.Key(prompt, GetParam().key);
-        EXPECT_EQ(agent.ReadFor(kQuietMs), "");
-        EXPECT_TRUE(x.IsShown(prompt));
+        x.Focus(window);
+        x.Key(window, GetParam().key);
+        EXPECT_EQ(agent.ReadToEnd(kQuietMs), "");
+        EXPECT_TRUE(x.IsShown(window));
         EXPECT_TRUE(agent.Running());
     }
 
-    x.Close(prompt);
-    EXPECT_TRUE(x.WaitUntilGone(prompt));
+    x.Close(window);
+    EXPECT_TRUE(x.WaitUntilGone(window));
     EXPECT_EQ(agent.ReadToEnd(), "");
     EXPECT_EQ(agent.Wait(), 255);
 }
@@ -82,20 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, PinPadKeys,
                                          Gesture{"AltF4", "alt+F4"}),
                          [](const testing::TestParamInfo<Gesture>& info) { return info.param.name; });
 
-TEST(PinPadPrompt, EndedFromOutsideLosesNothing)
+TEST_F(PromptShown, EndedFromOutsideLosesNothing)
 {
-    Agent agent;
-    XSession x;
-    agent.Write(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}));
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    ASSERT_EQ(agent.ReadLine(), "O \n");
-    const auto prompt = x.WaitForWindow(kTitle, agent.Pid());
-    ASSERT_NE(prompt, 0u);
-
     agent.Signal(SIGTERM);
     EXPECT_EQ(agent.Wait(), 128 + SIGTERM);
     EXPECT_EQ(agent.ReadToEnd(), "");
-    EXPECT_TRUE(x.WaitUntilGone(prompt));
+    EXPECT_TRUE(x.WaitUntilGone(window));
 }
 
 // The prompt each request gets, read over the accessibility bus, with a
@@ -139,7 +136,7 @@ TEST_P(PinPadRequests, AcknowledgesAndKeepsThePromptUp)
     ASSERT_NE(prompt, 0u) << agent.Stderr();
 
     EXPECT_EQ(s_bus->Labels(agent.Pid(), kTitle), std::vector<std::string>{GetParam().prompt});
-    EXPECT_EQ(agent.ReadFor(kQuietMs), "");
+    EXPECT_EQ(agent.ReadToEnd(kQuietMs), "");
     EXPECT_TRUE(x.IsShown(prompt));
 
     x.Close(prompt);
@@ -200,20 +197,5 @@ TEST(PinPadPrompt, LongLabelKeepsThePlaceOfTheTemplate)
     EXPECT_EQ(longLabel.x, shortLabel.x);
     EXPECT_EQ(longLabel.y, shortLabel.y);
     EXPECT_EQ(longLabel.height, shortLabel.height);
-}
-
-TEST(PinPadPromptLocale, FrenchTitleFromTheShippedCatalog)
-{
-    AgentOptions options;
-    options.env = {{"LANG", "fr_FR.UTF-8"}};
-    options.unsetEnv = {"LC_ALL"};
-    Agent agent(options);
-    XSession x;
-    agent.Write(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}));
-    const auto prompt = x.WaitForWindow("Authentification sur le clavier du lecteur", agent.Pid());
-    ASSERT_NE(prompt, 0u);
-    x.Close(prompt);
-    EXPECT_EQ(agent.ReadToEnd(), kHandshake + "O \n");
-    EXPECT_EQ(agent.Wait(), 255);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xsession.h"
 
@@ -11,7 +12,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 // Nothing in stderr that a sanitizer or the C library prints for a crash.
 void ExpectNoCrashReport(const Agent& agent)

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
+#include "tests/support/window_test.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 std::string ValueReply(const std::string& bytes)
 {
@@ -34,25 +35,29 @@ struct KeyPath
     std::string reply;
 };
 
-class RoleChoice : public testing::TestWithParam<KeyPath>
+// The dialog up for User PIN, a junk token and Admin PIN, the handshake read.
+class RoleDialogShown : public AgentWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(agent.ReadLine(), kHandshake);
+        Show(Request("GETPINROLE", UserJunkAdmin()), "Select PIN");
+    }
+};
+
+class RoleChoice : public RoleDialogShown, public testing::WithParamInterface<KeyPath>
 {
 };
 
 TEST_P(RoleChoice, AnswersOnlyOnceTheDialogCloses)
 {
-    Agent agent;
-    XSession x;
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    agent.Write(Request("GETPINROLE", UserJunkAdmin()));
-
-    const auto dialog = x.WaitForWindow("Select PIN", agent.Pid());
-    ASSERT_NE(dialog, 0u) << agent.Stderr();
     // The caller stays blocked while the user chooses.
-    EXPECT_EQ(agent.ReadFor(300), "");
+    EXPECT_EQ(agent.ReadToEnd(300), "");
 
-    x.Focus(dialog);
+    x.Focus(window);
     for (const char* key : GetParam().keys)
-        x.Key(dialog, key);
+        x.Key(window, key);
     EXPECT_EQ(agent.ReadToEnd(), GetParam().reply);
     EXPECT_EQ(agent.Wait(), 255);
 }
@@ -74,15 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyPath{"Escape", {"Down", "Escape"}, "E 1\n"}),
     [](const testing::TestParamInfo<KeyPath>& info) { return info.param.name; });
 
-TEST(RoleRefusal, WindowManagerCloseRefuses)
+TEST_F(RoleDialogShown, WindowManagerCloseRefuses)
 {
-    Agent agent;
-    XSession x;
-    agent.Write(Request("GETPINROLE", UserJunkAdmin()));
-    const auto dialog = x.WaitForWindow("Select PIN", agent.Pid());
-    ASSERT_NE(dialog, 0u) << agent.Stderr();
-    x.Close(dialog);
-    EXPECT_EQ(agent.ReadToEnd(), kHandshake + "E 1\n");
+    x.Close(window);
+    EXPECT_EQ(agent.ReadToEnd(), kRefused);
     EXPECT_EQ(agent.Wait(), 255);
 }
 

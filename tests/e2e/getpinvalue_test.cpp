@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 const std::string kUserPinTitle = "Please enter your User PIN";
 
 // One user action on the focused dialog: text to type or a key sequence.
@@ -152,7 +152,7 @@ TEST_P(PinTooShort, ReturnDoesNothingUntilFourCharacters)
         x.Key(dialog, key);
     x.Key(dialog, "Return");
 
-    EXPECT_EQ(agent.ReadFor(500), "");
+    EXPECT_EQ(agent.ReadToEnd(500), "");
     EXPECT_TRUE(x.IsShown(dialog));
     EXPECT_EQ(x.Titles(agent.Pid()), std::vector<std::string>{kUserPinTitle});
 

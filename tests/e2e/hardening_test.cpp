@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xsession.h"
 
@@ -18,7 +19,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 // "soft hard" of the core file size limit of pid, from /proc/pid/limits.
 std::string CoreLimit(pid_t pid)

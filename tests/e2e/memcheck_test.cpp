@@ -4,21 +4,20 @@
 // and no lost block allocated through the agent's own code. The toolkit's
 // own start-up leaks are listed in tests/valgrind/toolkit.supp.
 #include "tests/support/agent.h"
+#include "tests/support/read_all.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t from = 0)
 {
@@ -64,14 +63,6 @@ std::vector<Report> Reports(const std::string& xml, const std::string& agentPath
         reports.push_back(report);
     }
     return reports;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 // A request, and what the user does with the window that it brings up.

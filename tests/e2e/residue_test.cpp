@@ -8,15 +8,15 @@
 // gdb starts the agent itself, as root: a process that is not dumpable
 // cannot be attached to by an ordinary user, and that is intended.
 #include "tests/support/agent.h"
+#include "tests/support/read_all.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -25,7 +25,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 const std::string kTitle = "Please enter your User PIN";
 
 // Long and unlike anything else in memory. glibc overwrites the first 16
@@ -95,14 +94,6 @@ size_t Count(const char* data, size_t size, const std::string& needle)
         at = static_cast<const char*>(found) + 1;
     }
     return count;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 struct Ending

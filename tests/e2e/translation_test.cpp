@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
-// The agent in the user's language from an installed tree, and in English
-// when the user's locale is not generated on the machine. (French from the
-// build tree is one of the PIN entry's own cases.)
+// The agent in the user's language, from the build tree and from an installed
+// tree, and in English when the user's locale is not generated on the
+// machine. (French labels in the PIN entry are among its own cases.)
 #include "tests/support/agent.h"
+#include "tests/support/locales.h"
+#include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <locale.h>
+#include <ostream>
 #include <string>
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 
 // An installed copy of the agent: `cmake --install` of this build tree into a
 // scratch prefix, shared by the tests of this file, removed at the end.
@@ -50,36 +51,36 @@ private:
     std::string m_agent;
 };
 
-bool LocaleGenerated(const char* name)
-{
-    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-    if (locale == nullptr)
-        return false;
-    freelocale(locale);
-    return true;
-}
-
+// A window of the agent in the language LANG names, and the reply as in
+// English: the PIN typed (then Return) or, without one, the window closed by
+// the window system.
 struct LanguageCase
 {
     const char* name;
-    bool installed;           // run the installed copy instead of the built one
-    const char* lang;         // LANG for the agent
-    const char* expectedTitle;
+    bool installed;    // run the installed copy instead of the built one
+    const char* lang;  // LANG for the agent
+    std::string request;
+    const char* title;
+    const char* typed; // nullptr: closed by the window system
+    std::string reply; // after the handshake
 };
+
+void PrintTo(const LanguageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class AgentLanguage : public testing::TestWithParam<LanguageCase>
 {
 };
 
-TEST_P(AgentLanguage, TitleInTheLanguageReplyAsInEnglish)
+TEST_P(AgentLanguage, WindowInTheLanguageReplyAsInEnglish)
 {
     const LanguageCase& row = GetParam();
     // A catalog ships for German: only a locale the machine never generated
     // shows the fallback to English.
-    if (std::string(row.lang).rfind("de_DE", 0) == 0)
-    {
-        ASSERT_FALSE(LocaleGenerated(row.lang)) << row.lang << " is generated here; this case needs it not to be";
-    }
+    if (std::string(row.lang).rfind("de_DE", 0) == 0 && LocaleGenerated(row.lang))
+        GTEST_SKIP() << row.lang << " is generated on this machine; the fallback needs a locale that is not";
     AgentOptions options;
     options.env = {{"LANG", row.lang}};
     options.unsetEnv = {"LC_ALL", "LANGUAGE"};
@@ -91,24 +92,39 @@ TEST_P(AgentLanguage, TitleInTheLanguageReplyAsInEnglish)
     }
 
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
     XSession x;
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
-    const auto dialog = x.WaitForWindow(row.expectedTitle, agent.Pid());
-    ASSERT_NE(dialog, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
+    agent.Write(row.request);
+    const auto window = x.WaitForWindow(row.title, agent.Pid());
+    ASSERT_NE(window, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
                           << agent.Stderr();
-    x.Focus(dialog);
-    x.Type(dialog, "1234");
-    x.Key(dialog, "Return");
-    EXPECT_EQ(agent.ReadToEnd(), "O MTIzNA==\n");
+    if (row.typed == nullptr)
+    {
+        x.Close(window);
+    }
+    else
+    {
+        x.Focus(window);
+        x.Type(window, row.typed);
+        x.Key(window, "Return");
+    }
+    EXPECT_EQ(agent.ReadToEnd(), kHandshake + row.reply);
     EXPECT_EQ(agent.Wait(), 255);
 }
+
+const std::string kPinRequest = Request("GETPINVALUE", {LabelArgument("User PIN")});
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, AgentLanguage,
     testing::Values(
-        LanguageCase{"FrenchFromTheInstalledTree", true, "fr_FR.UTF-8", "Veuillez saisir votre User PIN"},
-        LanguageCase{"UngeneratedGermanFromTheBuildTree", false, "de_DE.UTF-8", "Please enter your User PIN"},
-        LanguageCase{"UngeneratedGermanFromTheInstalledTree", true, "de_DE.UTF-8", "Please enter your User PIN"}),
+        LanguageCase{"FrenchFromTheInstalledTree", true, "fr_FR.UTF-8", kPinRequest, "Veuillez saisir votre User PIN",
+                     "1234", "O MTIzNA==\n"},
+        LanguageCase{"UngeneratedGermanFromTheBuildTree", false, "de_DE.UTF-8", kPinRequest,
+                     "Please enter your User PIN", "1234", "O MTIzNA==\n"},
+        LanguageCase{"UngeneratedGermanFromTheInstalledTree", true, "de_DE.UTF-8", kPinRequest,
+                     "Please enter your User PIN", "1234", "O MTIzNA==\n"},
+        LanguageCase{"FrenchPinErrorCaption", false, "fr_FR.UTF-8",
+                     Request("DISPLAYPINERROR", {LabelArgument("User PIN")}), "Code PIN incorrect", nullptr, kAcknowledged},
+        LanguageCase{"FrenchPinPadTitle", false, "fr_FR.UTF-8", Request("DISPLAYPINPAD", {LabelArgument("User PIN")}),
+                     "Authentification sur le clavier du lecteur", nullptr, kAcknowledged}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 } // namespace

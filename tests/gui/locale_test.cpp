@@ -2,8 +2,13 @@
 #include "app/myapp.h"
 #include "dialogs/translate.h"
 
-#include <cstdlib>
+#include "tests/support/language.h"
+#include "tests/support/locales.h"
+#include "tests/support/protocol.h"
+#include "tests/support/read_all.h"
+
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -16,44 +21,22 @@ MyApp& App()
     return *static_cast<MyApp*>(wxTheApp);
 }
 
-// Runs with LANG set to one value from another working directory, and puts
-// both back afterwards.
+// The catalog is found beside the executable, not in the working
+// directory: every test here runs from the root directory.
 class LocaleFixture : public testing::Test
 {
 protected:
-    void Use(const char* lang)
-    {
-        const char* old = std::getenv("LANG");
-        m_hadLang = old != nullptr;
-        m_oldLang = old ? old : "";
-        setenv("LANG", lang, 1);
-        unsetenv("LC_ALL");
-        char cwd[4096];
-        m_oldCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        ASSERT_EQ(chdir("/"), 0);
-    }
-    void TearDown() override
-    {
-        if (m_hadLang)
-            setenv("LANG", m_oldLang.c_str(), 1);
-        else
-            unsetenv("LANG");
-        if (!m_oldCwd.empty())
-        {
-            EXPECT_EQ(chdir(m_oldCwd.c_str()), 0);
-        }
-    }
+    void SetUp() override { std::filesystem::current_path("/"); }
+    void TearDown() override { std::filesystem::current_path(m_oldCwd); }
 
 private:
-    bool m_hadLang = false;
-    std::string m_oldLang;
-    std::string m_oldCwd;
+    const std::filesystem::path m_oldCwd = std::filesystem::current_path();
 };
 
 TEST_F(LocaleFixture, FrenchCatalogBesideExecutableFromAnyDirectory)
 {
-    Use("fr_FR.UTF-8");
-    EXPECT_EQ(wxLocale::GetLanguageCanonicalName(App().SetupLocale()), "fr_FR");
+    LanguageScope language("fr_FR.UTF-8");
+    EXPECT_EQ(wxLocale::GetLanguageCanonicalName(language.Language()), "fr_FR");
     EXPECT_EQ(Translate("Cancel"), "Annuler");
     EXPECT_EQ(wxString::Format(Translate("Please enter your %s"), "User PIN"), "Veuillez saisir votre User PIN");
     // Untranslated texts fall back to themselves.
@@ -62,15 +45,17 @@ TEST_F(LocaleFixture, FrenchCatalogBesideExecutableFromAnyDirectory)
 
 TEST_F(LocaleFixture, UngeneratedLocaleFallsBackToEnglishAndStillServes)
 {
-    Use("de_DE.UTF-8");
-    EXPECT_EQ(App().SetupLocale(), wxLANGUAGE_ENGLISH_US);
+    if (LocaleGenerated("de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is generated on this machine; the fallback needs a locale that is not";
+    LanguageScope language("de_DE.UTF-8");
+    EXPECT_EQ(language.Language(), wxLANGUAGE_ENGLISH_US);
     EXPECT_EQ(Translate("Cancel"), "Cancel");
 }
 
 TEST_F(LocaleFixture, CLocaleIsEnglish)
 {
-    Use("C");
-    EXPECT_EQ(App().SetupLocale(), wxLANGUAGE_ENGLISH_US);
+    LanguageScope language("C");
+    EXPECT_EQ(language.Language(), wxLANGUAGE_ENGLISH_US);
     EXPECT_EQ(Translate("Please enter your %s"), "Please enter your %s");
 }
 
@@ -96,11 +81,7 @@ protected:
         dup2(savedOut, 1);
         close(savedIn);
         close(savedOut);
-        std::string written;
-        char chunk[256];
-        ssize_t n;
-        while ((n = read(out[0], chunk, sizeof chunk)) > 0)
-            written.append(chunk, static_cast<size_t>(n));
+        std::string written = ReadAll(out[0]);
         close(out[0]);
         return written;
     }
@@ -109,8 +90,8 @@ protected:
 
 TEST_F(OnInitFixture, ServesOneRequestReturnsFalseAndKeepsUntranslatedName)
 {
-    Use("fr_FR.UTF-8");
-    EXPECT_EQ(Serve("\n"), "QUELSORPKCS11GUI OK\nERROR : No command found\n");
+    LanguageScope language("fr_FR.UTF-8", LanguageScope::SetUp::ByTheAgent);
+    EXPECT_EQ(Serve("\n"), kHandshake + kNoCommand);
     EXPECT_FALSE(m_result);
     EXPECT_EQ(wxTheApp->GetAppName(), "QuelsorPKCS11GUI");
     // The catalog was loaded after the name was set.

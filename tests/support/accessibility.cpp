@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/accessibility.h"
 
+#include "tests/support/read_all.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -97,24 +99,30 @@ std::vector<std::pair<std::string, std::string>> AccessibilityBus::Environment()
 
 std::vector<std::string> AccessibilityBus::Labels(pid_t pid, const std::string& title, int timeoutMs) const
 {
-    std::vector<std::string> labels;
+    return HelperLines(QUELSOR_A11Y_HELPER, pid, title, timeoutMs);
+}
+
+std::vector<std::string> AccessibilityBus::Widgets(pid_t pid, const std::string& title, int timeoutMs) const
+{
+    return HelperLines(QUELSOR_A11Y_WIDGETS_HELPER, pid, title, timeoutMs);
+}
+
+std::vector<std::string> AccessibilityBus::HelperLines(const char* script, pid_t pid, const std::string& title,
+                                                       int timeoutMs) const
+{
+    std::vector<std::string> lines;
     int out[2];
     if (m_address.empty() || pipe(out) != 0)
-        return labels;
+        return lines;
     // The registry needs a moment after start; the helper waits for the
     // window itself, so it covers that too.
-    const pid_t helper = Spawn({"/usr/bin/python3", QUELSOR_A11Y_HELPER, std::to_string(pid), title,
-                                std::to_string(timeoutMs)},
+    const pid_t helper = Spawn({"/usr/bin/python3", script, std::to_string(pid), title, std::to_string(timeoutMs)},
                                m_address, out[1]);
     close(out[1]);
-    std::string text;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(out[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<size_t>(n));
+    const std::string text = ReadAll(out[0]);
     close(out[0]);
     waitpid(helper, nullptr, 0);
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        labels.push_back(text.substr(start, end - start));
-    return labels;
+        lines.push_back(text.substr(start, end - start));
+    return lines;
 }

@@ -28,8 +28,18 @@ public:
     // Texts of the labels in pid's window titled title, in tree order;
     // empty when the window does not show up on the bus within timeoutMs.
     std::vector<std::string> Labels(pid_t pid, const std::string& title, int timeoutMs = 10000) const;
+    // The same window (pid's first one when title is empty, as for a
+    // message box, which GTK names after its kind) and its labels, buttons
+    // and text fields, in tree order, one "role<TAB>name" line each
+    // ("window", "label", "button", "password", "text"); a text field's line
+    // ends in "<TAB>ltr" or "<TAB>rtl", its text direction. Empty as Labels is.
+    std::vector<std::string> Widgets(pid_t pid, const std::string& title, int timeoutMs = 10000) const;
 
 private:
+    // The lines a helper script prints about pid's window titled title.
+    std::vector<std::string> HelperLines(const char* script, pid_t pid, const std::string& title,
+                                         int timeoutMs) const;
+
     std::string m_dir;
     std::string m_address;
     pid_t m_daemon = -1;

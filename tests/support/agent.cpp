@@ -10,9 +10,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 
 extern char** environ;
 
@@ -168,16 +168,6 @@ std::string Agent::ReadToEnd(int timeoutMs)
     return all;
 }
 
-std::string Agent::ReadFor(int timeoutMs)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_outFd >= 0 && MsLeft(deadline) > 0)
-        Pump(MsLeft(deadline));
-    std::string all;
-    all.swap(m_out);
-    return all;
-}
-
 void Agent::Write(const std::string& bytes)
 {
     size_t done = 0;
@@ -207,14 +197,8 @@ int Agent::Wait(int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
-        int status = 0;
-        const pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid)
-        {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            m_coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
+        if (Reap())
             return m_status;
-        }
         if (MsLeft(deadline) == 0)
             return -1;
         // Keep the pipes drained while waiting, or a full pipe stalls the child.
@@ -232,13 +216,18 @@ bool Agent::Running()
 {
     if (m_status >= 0 || m_pid < 0)
         return false;
+    return !Reap();
+}
+
+bool Agent::Reap()
+{
     int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-    {
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        m_coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
+    rusage usage{};
+    if (wait4(m_pid, &status, WNOHANG, &usage) != m_pid)
         return false;
-    }
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
+    m_peakRssKb = usage.ru_maxrss;
     return true;
 }
 

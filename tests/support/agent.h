@@ -35,10 +35,10 @@ public:
     // One line of output including its newline; what came before EOF or the
     // timeout when no full line arrives.
     std::string ReadLine(int timeoutMs = 10000);
-    // Everything up to end of output (the process closed stdout or exited).
+    // Everything up to end of output (the process closed stdout or exited),
+    // or whatever came within timeoutMs: a short timeout asks what arrives
+    // in that time.
     std::string ReadToEnd(int timeoutMs = 10000);
-    // Whatever arrives within timeoutMs; stops early at end of output.
-    std::string ReadFor(int timeoutMs);
     bool AtEnd() const { return m_outFd < 0; }
 
     void Write(const std::string& bytes);
@@ -52,12 +52,14 @@ public:
     bool Running();
     // Whether the kernel wrote a core dump when the child died (after Wait).
     bool CoreDumped() const { return m_coreDumped; }
+    // The child's peak resident set in KiB, once it has been reaped.
+    long PeakRssKb() const { return m_peakRssKb; }
 
     const std::string& Stderr() const { return m_stderr; }
 
 private:
     bool Pump(int timeoutMs); // reads what is there; false on timeout
-    std::string TakeLine(bool untilEnd);
+    bool Reap();               // takes the exit status once the child has ended
 
     pid_t m_pid = -1;
     int m_inFd = -1;
@@ -65,6 +67,7 @@ private:
     int m_errFd = -1;
     int m_status = -1;
     bool m_coreDumped = false;
+    long m_peakRssKb = -1;
     std::string m_out;
     std::string m_stderr;
 };

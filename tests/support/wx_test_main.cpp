@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Entry of the in-process tests: the toolkit is started once, without its
 // event loop, around the whole run, with the agent's own application object
-// so that its methods can be called as the agent calls them.
+// so that its methods can be called as the agent calls them. All tests run
+// in this one process, in any order: each starts in the base language and
+// leaves it so (tests/support/language.h).
 #include "app/myapp.h"
+
+#include "tests/support/language.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -34,6 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the toolkit could not start (no display?)\n");
         return 1;
     }
+    StartInBaseLanguage();
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();
     return result;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 #include <X11/Xatom.h>
@@ -184,15 +185,36 @@ XSession::WindowId XSession::WaitForWindow(const std::string& title, pid_t pid, 
 
 XSession::WindowId XSession::WaitForAnyWindow(pid_t pid, int timeoutMs)
 {
+    // Woken by every window mapped on the root, so that the time the window
+    // is found is the time it was mapped; looked for again at least every
+    // 10 ms for a window whose pid property came after its map.
+    Display* display = m_impl->display;
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do
+    Window found = 0;
+    for (;;)
     {
         for (Window w : m_impl->TopLevels())
-            if (m_impl->PidOf(w) == pid && m_impl->Viewable(w))
-                return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
+            if (found == 0 && m_impl->PidOf(w) == pid && m_impl->Viewable(w))
+                found = w;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now()).count();
+        if (found != 0 || left <= 0)
+            break;
+        if (XPending(display) == 0)
+        {
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left < 10 ? left : 10));
+        }
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+    XSelectInput(display, root, NoEventMask);
+    return found;
 }
 
 std::vector<std::string> XSession::Titles(pid_t pid)

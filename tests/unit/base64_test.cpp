@@ -99,15 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Lenient{"PaddingInMiddle", "YQ==YWJj", std::string("a\0\0abc", 6)}),
     [](const testing::TestParamInfo<Lenient>& info) { return info.param.name; });
 
-TEST(Base64Decode, NegativeReadCountGivesEmptyTerminatedVector)
-{
-    std::vector<unsigned char> buffer(9, 0);
-    KeepDecodedBytes(buffer, -1);
-    EXPECT_TRUE(buffer.empty());
-    ASSERT_GT(buffer.capacity(), 0u);
-    EXPECT_EQ(buffer.data()[0], 0);
-}
-
 TEST(Base64Decode, LongTextDecodesInOneRead)
 {
     const std::string bytes(6000, 'x');

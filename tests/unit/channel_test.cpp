@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "wire/channel.h"
 
+#include "tests/support/protocol.h"
+#include "tests/support/read_all.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -31,7 +34,7 @@ protected:
         EXPECT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
         close(fds[1]);
         const std::string line = ReadOne(fds[0]);
-        leftOver = Drain(fds[0]);
+        leftOver = ReadAll(fds[0]);
         close(fds[0]);
         return line;
     }
@@ -45,7 +48,7 @@ protected:
         const int fd = fileno(file);
         lseek(fd, 0, SEEK_SET);
         const std::string line = ReadOne(fd);
-        leftOver = Drain(fd);
+        leftOver = ReadAll(fd);
         std::fclose(file);
         return line;
     }
@@ -61,15 +64,6 @@ private:
         return std::string(buffer);
     }
 
-    static std::string Drain(int fd)
-    {
-        std::string rest;
-        char chunk[256];
-        ssize_t n;
-        while ((n = read(fd, chunk, sizeof chunk)) > 0)
-            rest.append(chunk, static_cast<size_t>(n));
-        return rest;
-    }
 };
 
 TEST_P(ReadLineCases, FromPipe)
@@ -116,10 +110,11 @@ TEST(WriteLineTo, OneWriteWithoutTerminator)
     ASSERT_EQ(pipe(fds), 0);
     WriteLineTo(fds[1], kHandshakeLine);
     close(fds[1]);
+    // One write: the whole line is there at the first read.
     char buffer[64] = {};
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     close(fds[0]);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "QUELSORPKCS11GUI OK\n");
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n > 0 ? n : 0)), kHandshake);
 }
 
 // Standard output redirected to a pipe for the replies written there, as
@@ -149,12 +144,7 @@ protected:
     std::string Captured()
     {
         dup2(m_saved, STDOUT_FILENO);
-        std::string out;
-        char chunk[256];
-        ssize_t n;
-        while ((n = read(m_pipe[0], chunk, sizeof chunk)) > 0)
-            out.append(chunk, static_cast<size_t>(n));
-        return out;
+        return ReadAll(m_pipe[0]);
     }
 
 private:

@@ -2,6 +2,8 @@
 #include "wire/channel.h"
 #include "wire/pinreply.h"
 
+#include "tests/support/read_all.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -105,11 +107,7 @@ protected:
         WritePinReply([](const char* text) { WriteLineTo(STDOUT_FILENO, text); }, pin, m_line, kLineBufferSize, SecretBuffers{TrackedAllocate, TrackedRelease});
         dup2(savedOut, STDOUT_FILENO);
         close(savedOut);
-        std::string written;
-        char chunk[1024];
-        ssize_t n;
-        while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
-            written.append(chunk, static_cast<std::size_t>(n));
+        std::string written = ReadAll(fds[0]);
         close(fds[0]);
         return written;
     }

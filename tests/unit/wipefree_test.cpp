@@ -4,6 +4,8 @@
 // holds zeros when glibc hands it out again. glibc gives the same small block
 // back to the next request of its size, and writes its own list pointers over
 // the first 16 bytes, so the bytes after those are looked at.
+#include "app/heapsanitized.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,7 @@ constexpr std::size_t kGlibcOwned = 16;
 
 bool Sanitized()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELSOR_HEAP_IS_SANITIZED)
     return true;
 #else
     return false;
@@ -35,17 +37,34 @@ enum class Release
     ReallocGrow,
 };
 
-class FreedBlock : public testing::TestWithParam<Release>
+// The agent's own heap functions at work; AddressSanitizer replaces them.
+class WipingHeap : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Sanitized())
+            GTEST_SKIP() << "AddressSanitizer owns the heap in this build";
+    }
+
+    // A fresh block of kSize filled with the secret's bytes; null on failure.
+    static unsigned char* Secret()
+    {
+        auto* block = static_cast<unsigned char*>(std::malloc(kSize));
+        if (block != nullptr)
+            std::memset(block, 0xA5, kSize);
+        return block;
+    }
+};
+
+class FreedBlock : public WipingHeap, public testing::WithParamInterface<Release>
 {
 };
 
 TEST_P(FreedBlock, IsWipedBeforeGlibcHandsItOut)
 {
-    if (Sanitized())
-        GTEST_SKIP() << "AddressSanitizer owns the heap in this build";
-    auto* secret = static_cast<unsigned char*>(std::malloc(kSize));
+    unsigned char* secret = Secret();
     ASSERT_NE(secret, nullptr);
-    std::memset(secret, 0xA5, kSize);
     unsigned char* grown = nullptr;
     if (GetParam() == Release::Free)
     {
@@ -71,13 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Releases, FreedBlock, testing::Values(Release::Free, Re
                              return info.param == Release::Free ? "Free" : "ReallocGrow";
                          });
 
-TEST(WipingRealloc, ShrinkingKeepsTheDataInPlace)
+TEST_F(WipingHeap, ShrinkingReallocKeepsTheDataInPlace)
 {
-    if (Sanitized())
-        GTEST_SKIP() << "AddressSanitizer owns the heap in this build";
-    auto* block = static_cast<unsigned char*>(std::malloc(kSize));
+    unsigned char* block = Secret();
     ASSERT_NE(block, nullptr);
-    std::memset(block, 0xA5, kSize);
     auto* shrunk = static_cast<unsigned char*>(std::realloc(block, 24));
     EXPECT_EQ(shrunk, block);
     EXPECT_TRUE(std::all_of(shrunk, shrunk + 24, [](unsigned char c) { return c == 0xA5; }));
