@@ -229,12 +229,18 @@ void ShowWaiting(Presence* presence, bool waiting)
         FocusFirstControlIfNone(window);
 }
 
+// A window being taken down after its answer is left alone.
+bool IsShown(GtkWindow* window)
+{
+    return gtk_widget_get_mapped(GTK_WIDGET(window));
+}
+
 gboolean OnGiveUp(gpointer data)
 {
     Presence* presence = static_cast<Presence*>(data);
     presence->timer = 0;
     presence->gaveUp = true;
-    if (!HasKeyboard(presence->window))
+    if (IsShown(presence->window) && !HasKeyboard(presence->window))
         ShowWaiting(presence, true);
     return G_SOURCE_REMOVE;
 }
@@ -243,6 +249,8 @@ gboolean OnSecondRequest(gpointer data)
 {
     Presence* presence = static_cast<Presence*>(data);
     presence->timer = 0;
+    if (!IsShown(presence->window))
+        return G_SOURCE_REMOVE;
     if (!HasKeyboard(presence->window))
     {
 #ifdef GDK_WINDOWING_X11
@@ -259,7 +267,7 @@ void OnActiveChanged(GObject* object, GParamSpec*, gpointer)
 {
     GtkWindow* window = GTK_WINDOW(object);
     Presence* presence = PresenceOf(window);
-    if (presence == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+    if (presence == nullptr || !IsShown(window))
         return;
     if (HasKeyboard(window))
         ShowWaiting(presence, false);
