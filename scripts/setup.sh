@@ -17,8 +17,14 @@ PACKAGES=(
   gdb valgrind
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
-# Real window managers and Wayland compositors for the desktop matrix.
-DESKTOP_PACKAGES=()
+# Real window managers and Wayland compositors for the desktop matrix, and
+# GTK 3 for the window the matrix types at. Installed without their
+# recommended companions (a separate step below): those would pull whole
+# desktops, and the matrix was measured without them.
+DESKTOP_PACKAGES=(
+  openbox xfwm4 metacity mutter kwin-x11 weston
+  gir1.2-gtk-3.0
+)
 # GTK's own headers, for what wx has no API for (accessible roles and names,
 # the password field's accessible copy).
 A11Y_PACKAGES=(libgtk-3-dev)
@@ -45,29 +51,28 @@ PACKAGING_PACKAGES=(debhelper lintian)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-missing=()
-for p in "${PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
-         "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+not_installed() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing < <(not_installed "${PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
+                                     "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   # Recommends stay on: a fresh machine was measured with them. The lock
   # timeout lets two set-ups on one machine wait for each other.
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-  updated=1
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
-missing=()
-for p in "${A11Y_NO_RECOMMENDS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+mapfile -t missing < <(not_installed "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]} without recommends"
-  [ -n "${updated:-}" ] || $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  echo "setup: installing ${missing[*]} (without recommends)"
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The locales the language tests run the agent in: French, two right-to-left
