@@ -78,6 +78,7 @@ ROWS = {
     "mutter-wayland-error": ("mutter-wayland", "error", {}),
     # The caller hands a fresh token; the host's own spent ID is inherited too.
     "mutter-wayland-token": ("mutter-wayland", "pin", {"token": True, "stale": True}),
+    "weston-x11": ("weston-x11", "pin", {}),
     "weston-seatless": ("weston-headless", "pin", {}),
     "weston-seatless-role": ("weston-headless", "role", {}),
     "weston-seatless-error": ("weston-headless", "error", {}),
@@ -200,6 +201,11 @@ class Session:
             # Keys reach the nested compositor through its X window at (0,0),
             # which the X focus follows with the pointer on a bare Xvfb.
             self.xdotool(["mousemove", "400", "300"])
+        elif name == "weston-x11":
+            self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=quelsor-0",
+                        "--idle-time=0", "--width=1024", "--height=768"])
+            wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
+            self.xdotool(["mousemove", "400", "300"])
         elif name == "weston-headless":
             self.spawn(["weston", "--backend=headless-backend.so", "--socket=quelsor-0", "--idle-time=0"])
             wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
@@ -254,7 +260,7 @@ def run_row(name, agent, display):
     req = REQUESTS[request]
     session = Session(display)
     seatless = wm == "weston-headless"
-    wayland = wm in ("mutter-wayland", "weston-headless")
+    wayland = wm in ("mutter-wayland", "weston-x11", "weston-headless")
     try:
         session.start_x()
         session.start_session_bus()
@@ -378,7 +384,8 @@ def main():
         if row not in ROWS:
             parser.error("no row " + row)
         tool = ROWS[row][0]
-        binary = {"mutter-wayland": "mutter", "weston-headless": "weston", "kwin": "kwin_x11"}.get(tool, tool)
+        binary = {"mutter-wayland": "mutter", "weston-x11": "weston", "weston-headless": "weston",
+                  "kwin": "kwin_x11"}.get(tool, tool)
         if tool != "none" and not shutil.which(binary):
             parser.error("%s is not installed" % binary)
 
