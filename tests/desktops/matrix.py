@@ -295,7 +295,7 @@ def run_row(name, agent, display):
             agent_err = open(os.path.join(session.dir, "agent.wayland"), "w+")
         agent_proc = session.spawn([agent], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=agent_err or subprocess.DEVNULL)
-        handshake, _ = read_until_eof_line(agent_proc.stdout, 20)
+        handshake = read_line(agent_proc.stdout, 20)
         if handshake != HANDSHAKE:
             raise RowFailed("handshake %r" % handshake)
         agent_proc.stdin.write(req["line"].encode() + b"\n")
@@ -354,7 +354,8 @@ def run_row(name, agent, display):
         session.close()
 
 
-def read_until_eof_line(stream, timeout):
+def read_line(stream, timeout):
+    """One line, read a byte at a time so that nothing after it is taken."""
     data = b""
     end = time.monotonic() + timeout
     fd = stream.fileno()
@@ -366,7 +367,7 @@ def read_until_eof_line(stream, timeout):
         if not chunk:
             break
         data += chunk
-    return data, True
+    return data
 
 
 def main():
