@@ -28,7 +28,8 @@ SUDO=""
 # reads; apt-get resolves them from the source tree itself.
 if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
   echo "package: installing the build dependencies of debian/control"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq ./ >/dev/null
+  apt_log=$(DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 build-dep -y -q ./ 2>&1) ||
+    { echo "$apt_log" >&2; fail "apt-get build-dep ./ failed"; }
 fi
 
 version=$(dpkg-parsechangelog -S Version)

@@ -25,8 +25,13 @@ DESKTOP_PACKAGES=(
   openbox xfwm4 metacity mutter kwin-x11 weston
   gir1.2-gtk-3.0
 )
-# The screen reader the speech tests listen to.
-A11Y_PACKAGES=()
+# GTK's own headers, for what wx has no API for (accessible roles and names,
+# the password field's accessible copy).
+A11Y_PACKAGES=(libgtk-3-dev)
+# The screen reader the speech tests listen to. Installed without recommends
+# (below): what they pull in through speech-dispatcher is sound servers and
+# synthesizers, and the tests only read what Orca would say.
+A11Y_NO_RECOMMENDS=(orca)
 # Languages: locales, spelling dictionaries and fonts. Debian's hunspell
 # dictionary for every catalog that has one (scripts/spellcheck.sh), and the
 # Noto fonts that draw Arabic, Hebrew, Persian and CJK text in the pictures.
@@ -62,7 +67,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
-mapfile -t missing < <(not_installed "${DESKTOP_PACKAGES[@]}")
+mapfile -t missing < <(not_installed "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]} (without recommends)"
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
