@@ -135,7 +135,6 @@ class Session:
         for sub in ("home", "run", "config"):
             os.makedirs(os.path.join(self.dir, sub), mode=0o700)
         self.children = []
-        self.dbus_pid = None
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.path.join(self.dir, "home"),
@@ -173,10 +172,13 @@ class Session:
         wait_for(answers, 15, "Xvfb")
 
     def start_session_bus(self):
-        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-                             env=self.env, capture_output=True, text=True, check=True).stdout.split("\n")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0].strip()
-        self.dbus_pid = int(out[1])
+        # In a process group of its own, with the services it starts on
+        # demand (xfwm4's settings daemon, for one): all ended together.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
+        address = read_line(bus.stdout, 10).decode().strip()
+        if not address:
+            raise RowFailed("no session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.client_env = dict(self.env)
 
     def xprop_root(self, name):
@@ -232,11 +234,6 @@ class Session:
             except subprocess.TimeoutExpired:
                 os.killpg(child.pid, signal.SIGKILL)
                 child.wait()
-        if self.dbus_pid:
-            try:
-                os.kill(self.dbus_pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
