@@ -78,6 +78,7 @@ ROWS = {
     "mutter-wayland-error": ("mutter-wayland", "error", {}),
     # The caller hands a fresh token; the host's own spent ID is inherited too.
     "mutter-wayland-token": ("mutter-wayland", "pin", {"token": True, "stale": True}),
+    "weston-x11": ("weston-x11", "pin", {}),
     "weston-seatless": ("weston-headless", "pin", {}),
     "weston-seatless-role": ("weston-headless", "role", {}),
     "weston-seatless-error": ("weston-headless", "error", {}),
@@ -134,7 +135,6 @@ class Session:
         for sub in ("home", "run", "config"):
             os.makedirs(os.path.join(self.dir, sub), mode=0o700)
         self.children = []
-        self.dbus_pid = None
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.path.join(self.dir, "home"),
@@ -172,10 +172,13 @@ class Session:
         wait_for(answers, 15, "Xvfb")
 
     def start_session_bus(self):
-        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-                             env=self.env, capture_output=True, text=True, check=True).stdout.split("\n")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0].strip()
-        self.dbus_pid = int(out[1])
+        # In a process group of its own, with the services it starts on
+        # demand (xfwm4's settings daemon, for one): all ended together.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
+        address = read_line(bus.stdout, 10).decode().strip()
+        if not address:
+            raise RowFailed("no session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.client_env = dict(self.env)
 
     def xprop_root(self, name):
@@ -199,6 +202,11 @@ class Session:
             wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
             # Keys reach the nested compositor through its X window at (0,0),
             # which the X focus follows with the pointer on a bare Xvfb.
+            self.xdotool(["mousemove", "400", "300"])
+        elif name == "weston-x11":
+            self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=quelsor-0",
+                        "--idle-time=0", "--width=1024", "--height=768"])
+            wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
             self.xdotool(["mousemove", "400", "300"])
         elif name == "weston-headless":
             self.spawn(["weston", "--backend=headless-backend.so", "--socket=quelsor-0", "--idle-time=0"])
@@ -226,11 +234,6 @@ class Session:
             except subprocess.TimeoutExpired:
                 os.killpg(child.pid, signal.SIGKILL)
                 child.wait()
-        if self.dbus_pid:
-            try:
-                os.kill(self.dbus_pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -254,7 +257,7 @@ def run_row(name, agent, display):
     req = REQUESTS[request]
     session = Session(display)
     seatless = wm == "weston-headless"
-    wayland = wm in ("mutter-wayland", "weston-headless")
+    wayland = wm in ("mutter-wayland", "weston-x11", "weston-headless")
     try:
         session.start_x()
         session.start_session_bus()
@@ -289,7 +292,7 @@ def run_row(name, agent, display):
             agent_err = open(os.path.join(session.dir, "agent.wayland"), "w+")
         agent_proc = session.spawn([agent], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=agent_err or subprocess.DEVNULL)
-        handshake, _ = read_until_eof_line(agent_proc.stdout, 20)
+        handshake = read_line(agent_proc.stdout, 20)
         if handshake != HANDSHAKE:
             raise RowFailed("handshake %r" % handshake)
         agent_proc.stdin.write(req["line"].encode() + b"\n")
@@ -348,7 +351,8 @@ def run_row(name, agent, display):
         session.close()
 
 
-def read_until_eof_line(stream, timeout):
+def read_line(stream, timeout):
+    """One line, read a byte at a time so that nothing after it is taken."""
     data = b""
     end = time.monotonic() + timeout
     fd = stream.fileno()
@@ -360,7 +364,7 @@ def read_until_eof_line(stream, timeout):
         if not chunk:
             break
         data += chunk
-    return data, True
+    return data
 
 
 def main():
@@ -378,7 +382,8 @@ def main():
         if row not in ROWS:
             parser.error("no row " + row)
         tool = ROWS[row][0]
-        binary = {"mutter-wayland": "mutter", "weston-headless": "weston", "kwin": "kwin_x11"}.get(tool, tool)
+        binary = {"mutter-wayland": "mutter", "weston-x11": "weston", "weston-headless": "weston",
+                  "kwin": "kwin_x11"}.get(tool, tool)
         if tool != "none" and not shutil.which(binary):
             parser.error("%s is not installed" % binary)
 

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # The window a PIN must never reach: a GTK 3 text window that takes the
 # keyboard when it starts and records every key it receives, one a line (its
-# name and X server time), in the file named by its first argument. On standard output it says
-# "active" once it holds the keyboard and "inactive" when it loses it, so
-# that the matrix knows when another window took over.
+# name and server time), in the file named by its first argument. On
+# standard output it says "active" once it holds the keyboard and "inactive"
+# when it loses it, so that the matrix knows when another window took over;
+# on Wayland it also prints an activation token it got from the compositor.
 import os
 import sys
 
@@ -30,14 +31,14 @@ def on_active(window, _param):
         # What a caller on Wayland hands to a program it starts: a token
         # from the compositor, asked for while it has the keyboard.
         token_given = True
-        info = Gio.AppInfo.create_from_commandline("true", "agent", Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION)
+        info = Gio.AppInfo.create_from_commandline(
+            "true", "agent", Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION)
         context = Gdk.Display.get_default().get_app_launch_context()
         print("token " + context.get_startup_notify_id(info, []), flush=True)
 
 
 wayland = os.environ.get("GDK_BACKEND") == "wayland"
 token_given = False
-
 
 window = Gtk.Window(title="Victim")
 window.set_default_size(500, 300)
