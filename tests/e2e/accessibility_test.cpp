@@ -4,6 +4,7 @@
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
 #include "tests/support/clipboard.h"
+#include "tests/support/protocol.h"
 #include "tests/support/screenreader.h"
 #include "tests/support/xsession.h"
 
@@ -18,7 +19,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
 const std::string kPinTitle = "Please enter your User PIN";
 const std::string kRoleTitle = "Select PIN";
 const std::string kPadTitle = "PIN Pad Authentication";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
 #include "tests/support/protocol.h"
+#include "tests/support/window_test.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
@@ -134,30 +135,26 @@ struct ShortPin
     std::string reply;
 };
 
-class PinTooShort : public testing::TestWithParam<ShortPin>
+class PinTooShort : public AgentWindowTest, public testing::WithParamInterface<ShortPin>
 {
 };
 
 TEST_P(PinTooShort, ReturnDoesNothingUntilFourCharacters)
 {
-    Agent agent;
-    XSession x;
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
+    Show(Request("GETPINVALUE", {LabelArgument("User PIN")}), kUserPinTitle);
     ASSERT_EQ(agent.ReadLine(), kHandshake);
-    const auto dialog = x.WaitForWindow(kUserPinTitle, agent.Pid());
-    ASSERT_NE(dialog, 0u) << agent.Stderr();
-    x.Focus(dialog);
-    x.Type(dialog, GetParam().typed);
+    x.Focus(window);
+    x.Type(window, GetParam().typed);
     for (const std::string& key : GetParam().keysBeforeReturn)
-        x.Key(dialog, key);
-    x.Key(dialog, "Return");
+        x.Key(window, key);
+    x.Key(window, "Return");
 
     EXPECT_EQ(agent.ReadToEnd(500), "");
-    EXPECT_TRUE(x.IsShown(dialog));
+    EXPECT_TRUE(x.IsShown(window));
     EXPECT_EQ(x.Titles(agent.Pid()), std::vector<std::string>{kUserPinTitle});
 
-    x.Type(dialog, GetParam().completion);
-    x.Key(dialog, "Return");
+    x.Type(window, GetParam().completion);
+    x.Key(window, "Return");
     EXPECT_EQ(agent.ReadToEnd(), GetParam().reply);
     EXPECT_EQ(agent.Wait(), 255);
 }

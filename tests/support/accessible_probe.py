@@ -12,24 +12,13 @@ usage: accessible_probe.py PID TITLE TIMEOUT_MS ACTION
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+sys.dont_write_bytecode = True  # run from the source tree: leave no cache there
+from accessible_window import Atspi, windows_of  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 
 def find_window(pid, title):
-    desktop = Atspi.get_desktop(0)
-    desktop.clear_cache()
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for j in range(app.get_child_count()):
-            window = app.get_child_at_index(j)
-            if window is not None and window.get_name() == title and window.get_child_count() > 0:
-                return window
-    return None
+    return next((window for window in windows_of(pid, title) if window.get_child_count() > 0), None)
 
 
 def walk(node, depth=0):

@@ -28,7 +28,7 @@ inline std::string ReadAll(int fd)
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();

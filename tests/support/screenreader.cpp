@@ -2,14 +2,14 @@
 #include "tests/support/screenreader.h"
 
 #include "tests/support/accessibility.h"
+#include "tests/support/read_all.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,14 +18,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Orca's logger writes "SPEECH OUTPUT: 'text'", for some utterances followed
 // by a blank and the voice it would use ("'tab ' {...}", "'A' voice=...").
@@ -122,9 +114,8 @@ ScreenReader::~ScreenReader()
     }
     if (!m_dir.empty())
     {
-        const std::string command = "rm -rf '" + m_dir + "'";
-        if (std::system(command.c_str()) != 0)
-            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
 }
 
