@@ -2,6 +2,7 @@
 #include "app/myapp.h"
 
 #include "commands/dispatch.h"
+#include "dialogs/present.h"
 #include "dialogs/translate.h"
 #include "wire/channel.h"
 
@@ -37,6 +38,7 @@ bool MyApp::OnInit()
     SetupLocale();
 
     wxInitAllImageHandlers();
+    PresentWindowsWhenShown();
 
     char line[kLineBufferSize];
     const LineChannel channel{&MyApp::ReadLine, &MyApp::WriteLine};

@@ -81,35 +81,33 @@ AgentOptions ProgramOptions(char** argv)
     return options;
 }
 
-// Starts the program and waits until its window is mapped (and, when it
-// writes one, its first line has come), or until it ends or timeoutMs runs
-// out.
+// Starts the program and waits for its first line, when it writes one, and
+// then for its window to be mapped, or until it ends or timeoutMs runs out.
+// The line comes first in every program measured here (the agent's handshake
+// precedes its dialog, pinentry greets before GETPIN, the floors have no
+// window), so the two waits need not overlap.
 void StartAndWait(XSession& x, const std::string& input, char** argv, Run& run, bool wantLine, int timeoutMs)
 {
     const double startMs = NowMs();
     run.child = std::make_unique<Agent>(ProgramOptions(argv));
     if (!input.empty())
         run.child->Write(input);
-
     const double deadline = startMs + timeoutMs;
-    while (NowMs() < deadline && (run.window == 0 || (wantLine && run.firstLineMs < 0)))
+
+    if (wantLine)
     {
-        if (wantLine && run.firstLineMs < 0)
-        {
-            // A short look while the window is still awaited, else until the line.
-            const int waitMs = run.window == 0 ? 2 : static_cast<int>(deadline - NowMs());
-            const std::string line = run.child->ReadLine(waitMs > 2 ? waitMs : 2);
-            if (!line.empty() && line.back() == '\n')
-                run.firstLineMs = NowMs() - startMs;
-        }
-        if (run.window == 0)
-        {
-            run.window = x.WaitForAnyWindow(run.child->Pid(), 5);
-            if (run.window != 0)
-                run.mappedMs = NowMs() - startMs;
-        }
-        if (!run.child->Running())
-            break; // ended without (or right after) showing anything
+        const std::string line = run.child->ReadLine(timeoutMs);
+        if (!line.empty() && line.back() == '\n')
+            run.firstLineMs = NowMs() - startMs;
+    }
+    // In slices, so that a program that ends without a window ends the wait.
+    while (run.window == 0 && NowMs() < deadline)
+    {
+        run.window = x.WaitForAnyWindow(run.child->Pid(), 20);
+        if (run.window != 0)
+            run.mappedMs = NowMs() - startMs;
+        else if (!run.child->Running())
+            break;
     }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "commands/commands.h"
+#include "dialogs/present.h"
 #include "dialogs/translate.h"
 #include "wire/channel.h"
 #include "wire/label.h"
@@ -13,6 +14,10 @@ void DisplayPinErrorCommand(const LineChannel& channel)
     // The label is an argument of the format, never part of it.
     const wxString message = wxString::Format(Translate("The %s value is incorrect"), label);
     const wxString caption = Translate("PIN Incorrect");
+    // No seat, no box (it would kill the process): the caller learns that
+    // the user was not told.
+    if (!DisplayHasSeat())
+        return channel.writeLine(kRefusedLine);
 
     // Whatever closes the box, the caller only learns it was seen. Its
     // button says the catalog's word for OK: left to itself GTK shows its

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "commands/commands.h"
 #include "dialogs/pinpaddialog.h"
+#include "dialogs/present.h"
 #include "wire/channel.h"
 #include "wire/label.h"
 #include "wire/tokens.h"
@@ -12,6 +13,9 @@ void DisplayPinPadCommand(const LineChannel& channel)
     // The caller has its answer before any window exists: it goes on to talk
     // to the reader while the prompt is still being built.
     channel.writeLine(kAcknowledgeLine);
+    // Answered already; without a seat the prompt would kill the process.
+    if (!DisplayHasSeat())
+        return;
 
     P11PinPadDialog dialog(label);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "commands/commands.h"
+#include "dialogs/present.h"
 #include "dialogs/roledialog.h"
 #include "wire/base64.h"
 #include "wire/channel.h"
@@ -46,6 +47,9 @@ std::string ChosenRoleBytes(const wxString& chosen)
 
 void GetPinRoleCommand(const LineChannel& channel, char* line, int size)
 {
+    if (!DisplayHasSeat())
+        return channel.writeLine(kRefusedLine);
+
     // Every token is taken before the window exists: the reply is formatted
     // into the same line buffer afterwards.
     P11RoleDialog dialog(CollectRoleLabels());

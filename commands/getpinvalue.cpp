@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "commands/commands.h"
 #include "dialogs/pindialog.h"
+#include "dialogs/present.h"
 #include "wire/channel.h"
 #include "wire/label.h"
 #include "wire/pinreply.h"
@@ -10,6 +11,8 @@ void GetPinValueCommand(const LineChannel& channel, char* line, int size)
 {
     // Tokens after the label argument are not looked at.
     const wxString label = PinLabelFromToken(NextToken(), "User PIN");
+    if (!DisplayHasSeat())
+        return channel.writeLine(kRefusedLine);
 
     // The reply goes out while the dialog, and with it the field, still
     // exists; the dialog empties the field and is destroyed when the command

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/pindialog.h"
 
+#include "dialogs/accessible.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -81,6 +82,10 @@ P11PinDialog::P11PinDialog(const wxString& pinLabel) : PinDialog(nullptr)
     // The caption would read an "&" of the label as a mnemonic marker and
     // hide it; escaped, the label shows exactly as the title shows it.
     m_labelText->SetLabel(wxString::Format(m_labelText->GetLabel(), wxControl::EscapeMnemonics(pinLabel)));
+    ExposeAsDialog(this);
+    DescribePinField(m_pinText, pinLabel, Translate("The PIN needs at least 4 characters."));
+    RefusePinCopy(m_pinText);
+    ClearClipboardOnHide(this);
 }
 
 P11PinDialog::~P11PinDialog()

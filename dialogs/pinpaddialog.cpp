@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/pinpaddialog.h"
 
+#include "dialogs/accessible.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -41,6 +42,7 @@ P11PinPadDialog::P11PinPadDialog(const wxString& pinLabel) : PinPadDialog(nullpt
     // are escaped so that the static text shows them instead of taking them
     // as mnemonic markers.
     m_promptText->SetLabel(wxString::Format(m_promptText->GetLabel(), wxControl::EscapeMnemonics(pinLabel)));
+    AnnouncePrompt(this, m_promptText);
 }
 
 P11PinPadDialog::~P11PinPadDialog() = default;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/roledialog.h"
 
+#include "dialogs/accessible.h"
 #include "dialogs/translate.h"
 
 #include <wx/button.h>
@@ -53,6 +54,8 @@ RoleDialog::~RoleDialog() = default;
 
 P11RoleDialog::P11RoleDialog(const wxArrayString& labels) : RoleDialog(nullptr)
 {
+    ExposeAsDialog(this);
+    AnnounceChoice(m_pinTypeCombo);
     for (const wxString& label : labels)
         m_pinTypeCombo->Append(label);
     // On an empty list this selects nothing and raises nothing.

@@ -17,10 +17,21 @@ PACKAGES=(
   gdb valgrind
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
-# Real window managers and Wayland compositors for the desktop matrix.
-DESKTOP_PACKAGES=()
-# The screen reader the speech tests listen to.
-A11Y_PACKAGES=()
+# Real window managers and Wayland compositors for the desktop matrix, and
+# GTK 3 for the window the matrix types at. Installed without their
+# recommended companions (a separate step below): those would pull whole
+# desktops, and the matrix was measured without them.
+DESKTOP_PACKAGES=(
+  openbox xfwm4 metacity mutter kwin-x11 weston
+  gir1.2-gtk-3.0
+)
+# GTK's own headers, for what wx has no API for (accessible roles and names,
+# the password field's accessible copy).
+A11Y_PACKAGES=(libgtk-3-dev)
+# The screen reader the speech tests listen to. Installed without recommends
+# (below): what they pull in through speech-dispatcher is sound servers and
+# synthesizers, and the tests only read what Orca would say.
+A11Y_NO_RECOMMENDS=(orca)
 # Languages: locales, spelling dictionaries and fonts. Debian's hunspell
 # dictionary for every catalog that has one (scripts/spellcheck.sh), and the
 # Noto fonts that draw Arabic, Hebrew, Persian and CJK text in the pictures.
@@ -40,17 +51,28 @@ PACKAGING_PACKAGES=(debhelper lintian)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-missing=()
-for p in "${PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
-         "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+not_installed() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing < <(not_installed "${PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
+                                     "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   # Recommends stay on: a fresh machine was measured with them. The lock
   # timeout lets two set-ups on one machine wait for each other.
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
+fi
+
+mapfile -t missing < <(not_installed "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}")
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]} (without recommends)"
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The locales the language tests run the agent in: French, two right-to-left

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Sets up a fresh Debian 12 machine, builds the agent and runs every test:
-# the normal build, the Debian package (built twice, installed, run and
-# removed), then an AddressSanitizer+UBSan build of the same tests, then the
-# fuzzers over the request path for a bounded time each.
+# the normal build, the agent on real window managers and Wayland
+# compositors, the Debian package (built twice, installed, run and removed),
+# then an AddressSanitizer+UBSan build of the same tests, then the fuzzers
+# over the request path for a bounded time each.
 # All graphical tests run under one private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,10 @@ run_suite() {
 
 echo "== build and tests"
 run_suite build
+
+echo "== desktops"
+# Each row brings its own X server and window manager or compositor.
+bash scripts/desktops.sh build
 
 echo "== Debian package"
 # Built by dpkg-buildpackage and checked by lintian, built again from a copy

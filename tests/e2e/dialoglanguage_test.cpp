@@ -7,12 +7,14 @@
 // right, and the typed PIN back unchanged.
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
+#include "tests/support/locales.h"
+#include "tests/support/protocol.h"
+#include "tests/support/window_test.h"
 #include "tests/support/xsession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <locale.h>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,8 +22,6 @@
 
 namespace
 {
-const std::string kHandshake = "QUELSORPKCS11GUI OK\n";
-
 struct DialogLanguage
 {
     const char* name;
@@ -37,15 +37,6 @@ struct DialogLanguage
 void PrintTo(const DialogLanguage& row, std::ostream* out)
 {
     *out << row.name;
-}
-
-bool LocaleGenerated(const char* name)
-{
-    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-    if (locale == nullptr)
-        return false;
-    freelocale(locale);
-    return true;
 }
 
 // The second field of the widgets of one role, in tree order; the third
@@ -65,9 +56,11 @@ std::vector<std::string> Of(const std::vector<std::string>& widgets, const std::
     return found;
 }
 
-class DialogsInLanguage : public testing::TestWithParam<DialogLanguage>
+class DialogsInLanguage : public AgentWindowTest, public testing::WithParamInterface<DialogLanguage>
 {
 protected:
+    DialogsInLanguage() : AgentWindowTest(Options()) {}
+
     static void SetUpTestSuite() { s_bus = std::make_unique<AccessibilityBus>(); }
     static void TearDownTestSuite() { s_bus.reset(); }
     static std::unique_ptr<AccessibilityBus> s_bus;
@@ -96,26 +89,22 @@ std::unique_ptr<AccessibilityBus> DialogsInLanguage::s_bus;
 TEST_P(DialogsInLanguage, PinEntryShowsTheCatalogsTextsAndReturnsThePinAsTyped)
 {
     const DialogLanguage& row = GetParam();
-    Agent agent(Options());
     ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    XSession x;
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
-    const auto dialog = x.WaitForWindow(row.title, agent.Pid());
-    ASSERT_NE(dialog, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
-                          << agent.Stderr();
+    ASSERT_NO_FATAL_FAILURE(Show(Request("GETPINVALUE", {LabelArgument("User PIN")}), row.title));
 
     const std::vector<std::string> widgets = s_bus->Widgets(agent.Pid(), row.title);
     ASSERT_FALSE(widgets.empty()) << "the window did not show up on the accessibility bus";
     EXPECT_EQ(Of(widgets, "label"), std::vector<std::string>{"User PIN :"}) << testing::PrintToString(widgets);
     EXPECT_EQ(Of(widgets, "button"), (std::vector<std::string>{row.ok, row.cancel}));
-    // The field has no name of its own; its direction follows it.
-    EXPECT_EQ(Of(widgets, "password", true), std::vector<std::string>{"\tltr"});
+    // The field is named after its label, which is not translated; its
+    // direction follows the name.
+    EXPECT_EQ(Of(widgets, "password", true), std::vector<std::string>{"User PIN\tltr"});
 
     // Letters and digits: a field that reordered its text would give them
     // back in another order.
-    x.Focus(dialog);
-    x.Type(dialog, "ab12");
-    x.Key(dialog, "Return");
+    x.Focus(window);
+    x.Type(window, "ab12");
+    x.Key(window, "Return");
     EXPECT_EQ(agent.ReadToEnd(), "O " + EncodeBase64("ab12") + "\n");
     EXPECT_EQ(agent.Wait(), 255);
 }
@@ -123,23 +112,18 @@ TEST_P(DialogsInLanguage, PinEntryShowsTheCatalogsTextsAndReturnsThePinAsTyped)
 TEST_P(DialogsInLanguage, WrongPinBoxShowsTheCatalogsTexts)
 {
     const DialogLanguage& row = GetParam();
-    Agent agent(Options());
     ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    XSession x;
-    agent.Write(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}));
-    const auto box = x.WaitForWindow(row.errorTitle, agent.Pid());
-    ASSERT_NE(box, 0u) << "shown instead: " << testing::PrintToString(x.Titles(agent.Pid())) << "\n"
-                       << agent.Stderr();
+    ASSERT_NO_FATAL_FAILURE(Show(Request("DISPLAYPINERROR", {LabelArgument("User PIN")}), row.errorTitle));
 
     const std::vector<std::string> widgets = s_bus->Widgets(agent.Pid(), "");
-    ASSERT_FALSE(widgets.empty()) << "the box did not show up on the accessibility bus";
+    ASSERT_FALSE(widgets.empty()) << "the window did not show up on the accessibility bus";
     const std::vector<std::string> labels = Of(widgets, "label");
     EXPECT_NE(std::find(labels.begin(), labels.end(), row.errorMessage), labels.end())
         << testing::PrintToString(widgets);
     EXPECT_EQ(Of(widgets, "button"), std::vector<std::string>{row.errorOk});
 
-    x.Focus(box);
-    x.Key(box, "Return");
+    x.Focus(window);
+    x.Key(window, "Return");
     EXPECT_EQ(agent.ReadToEnd(), "O \n");
     EXPECT_EQ(agent.Wait(), 255);
 }

@@ -92,8 +92,11 @@ TEST_P(Memcheck, NoInvalidAccessAndNoLeakOfOurs)
 
     AgentOptions options;
     options.program = "/usr/bin/valgrind";
+    // A child forked to run another program (GLib's dbus-launch for the
+    // accessibility bridge, the first time on a display) writes no report:
+    // its half-written one would end where the other program starts.
     options.args = {"--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-                    "--errors-for-leak-kinds=definite", "--num-callers=40",
+                    "--errors-for-leak-kinds=definite", "--num-callers=40", "--child-silent-after-fork=yes",
                     "--suppressions=" QUELSOR_SOURCE_DIR "/tests/valgrind/toolkit.supp", "--xml=yes",
                     std::string("--xml-file=") + directory + "/memcheck.%p.xml", agentPath};
     // glibc's AVX2 string functions read whole vectors past short strings,
@@ -113,7 +116,7 @@ TEST_P(Memcheck, NoInvalidAccessAndNoLeakOfOurs)
     EXPECT_EQ(agent.ReadToEnd(60000), GetParam().reply);
     EXPECT_EQ(agent.Wait(60000), 255) << agent.Stderr();
 
-    // The agent and anything the toolkit forked from it each write a report.
+    // The agent writes a report (its forked children stay silent, see above).
     int files = 0;
     DIR* dir = opendir(directory);
     ASSERT_NE(dir, nullptr);

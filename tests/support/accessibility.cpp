@@ -110,14 +110,18 @@ std::vector<std::string> AccessibilityBus::Widgets(pid_t pid, const std::string&
 std::vector<std::string> AccessibilityBus::HelperLines(const char* script, pid_t pid, const std::string& title,
                                                        int timeoutMs) const
 {
+    // The registry needs a moment after start; the helper waits for the
+    // window itself, so it covers that too.
+    return RunHelper({"/usr/bin/python3", script, std::to_string(pid), title, std::to_string(timeoutMs)});
+}
+
+std::vector<std::string> AccessibilityBus::RunHelper(const std::vector<std::string>& args) const
+{
     std::vector<std::string> lines;
     int out[2];
     if (m_address.empty() || pipe(out) != 0)
         return lines;
-    // The registry needs a moment after start; the helper waits for the
-    // window itself, so it covers that too.
-    const pid_t helper = Spawn({"/usr/bin/python3", script, std::to_string(pid), title, std::to_string(timeoutMs)},
-                               m_address, out[1]);
+    const pid_t helper = Spawn(args, m_address, out[1]);
     close(out[1]);
     const std::string text = ReadAll(out[0]);
     close(out[0]);
@@ -125,4 +129,37 @@ std::vector<std::string> AccessibilityBus::HelperLines(const char* script, pid_t
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
+}
+
+std::vector<AccessibilityBus::Node> AccessibilityBus::Tree(pid_t pid, const std::string& title, int timeoutMs) const
+{
+    std::vector<Node> nodes;
+    for (const std::string& line :
+         RunHelper({"/usr/bin/python3", QUELSOR_A11Y_PROBE, std::to_string(pid), title, std::to_string(timeoutMs), "tree"}))
+    {
+        // depth, role, name, description, states: tab-separated.
+        std::vector<std::string> fields;
+        for (size_t start = 0;;)
+        {
+            const size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (fields.size() != 5)
+            continue;
+        nodes.push_back(Node{std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3],
+                             fields[4].find("focusable") != std::string::npos,
+                             fields[4].find("focused") != std::string::npos});
+    }
+    return nodes;
+}
+
+int AccessibilityBus::EditPasswordField(pid_t pid, const std::string& title, const std::string& action,
+                                        int timeoutMs) const
+{
+    const auto lines = RunHelper(
+        {"/usr/bin/python3", QUELSOR_A11Y_PROBE, std::to_string(pid), title, std::to_string(timeoutMs), action});
+    return lines.size() == 1 ? std::atoi(lines[0].c_str()) : -1;
 }

@@ -35,10 +35,28 @@ public:
     // ends in "<TAB>ltr" or "<TAB>rtl", its text direction. Empty as Labels is.
     std::vector<std::string> Widgets(pid_t pid, const std::string& title, int timeoutMs = 10000) const;
 
+    // One accessible of a window as a program on the bus sees it.
+    struct Node
+    {
+        int depth;
+        std::string role, name, description;
+        bool focusable, focused;
+    };
+    // Every accessible of pid's window titled title, depth first from the
+    // window itself; empty when it does not show up within timeoutMs.
+    std::vector<Node> Tree(pid_t pid, const std::string& title, int timeoutMs = 10000) const;
+    // Calls the EditableText copy ("copy") or cut ("cut") of the window's
+    // password field over all of its text, as any program on the bus may.
+    // Returns how many characters the field said it held, -1 on failure.
+    int EditPasswordField(pid_t pid, const std::string& title, const std::string& action,
+                          int timeoutMs = 10000) const;
+
 private:
     // The lines a helper script prints about pid's window titled title.
     std::vector<std::string> HelperLines(const char* script, pid_t pid, const std::string& title,
                                          int timeoutMs) const;
+    // Output lines of a helper script run with this bus in its environment.
+    std::vector<std::string> RunHelper(const std::vector<std::string>& args) const;
 
     std::string m_dir;
     std::string m_address;

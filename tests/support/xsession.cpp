@@ -270,6 +270,12 @@ void XSession::Focus(WindowId window)
     XSync(m_impl->display, False);
 }
 
+void XSession::Unfocus()
+{
+    XSetInputFocus(m_impl->display, None, RevertToNone, CurrentTime);
+    XSync(m_impl->display, False);
+}
+
 void XSession::Type(WindowId window, const std::string& text)
 {
     static_cast<void>(window);

@@ -40,6 +40,8 @@ public:
 
     // Gives the window the keyboard focus and waits until the server has it.
     void Focus(WindowId window);
+    // Takes the keyboard focus from every window, as switching away would.
+    void Unfocus();
     // Types UTF-8 text into the focused window.
     void Type(WindowId window, const std::string& text);
     // Presses a key sequence such as "Return", "Escape", "BackSpace", "alt+F4".

@@ -1,0 +1,422 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
+# The agent on real window managers and Wayland compositors. Each row gets a
+# fresh Xvfb, a private session bus, its window manager (waited for), a
+# victim window that holds the keyboard and had input just before, then the
+# agent, started detached as a module inside a browser would start it. The
+# keys are typed without naming a window, as a user types into whatever has
+# the focus. A row passes when the agent's output is exactly what the keys
+# should give and the victim received nothing.
+#
+#   matrix.py AGENT [--rows NAME,...] [--repeat N] [--jobs N] [--display-base N]
+import argparse
+import base64
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+VICTIM = os.path.join(HERE, "victim.py")
+HANDSHAKE = b"QUELSORPKCS11GUI OK\n"
+
+
+def b64(text):
+    return base64.b64encode(text.encode()).decode()
+
+
+# What is asked and what the keys must give. "keys" are xdotool arguments,
+# typed one command after the other, none of them naming a window.
+REQUESTS = {
+    "pin": dict(line="GETPINVALUE " + b64("S:User PIN"), title="Please enter your User PIN",
+                keys=[["type", "--delay", "40", "4711"], ["key", "Return"]],
+                reply=b"O " + base64.b64encode(b"4711") + b"\n"),
+    # Down picks the second role; Tab goes to the list's arrow, then to OK.
+    "role": dict(line="GETPINROLE " + b64("S:User PIN") + " " + b64("S:Signature PIN"), title="Select PIN",
+                 keys=[["key", "Down"], ["key", "Tab"], ["key", "Tab"], ["key", "Return"]],
+                 reply=b"O " + base64.b64encode(b"Signature PIN") + b"\n"),
+    "error": dict(line="DISPLAYPINERROR " + b64("S:User PIN"), title="PIN Incorrect",
+                  keys=[["key", "Return"]], reply=b"O \n"),
+}
+
+X11_WMS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "metacity": ["metacity", "--replace", "--sm-disable"],
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "kwin": ["kwin_x11", "--replace"],
+    "none": None,
+}
+
+# name: (window manager or compositor, request, options)
+ROWS = {
+    "openbox": ("openbox", "pin", {}),
+    "openbox-error": ("openbox", "error", {}),
+    "xfwm4": ("xfwm4", "pin", {}),
+    "metacity": ("metacity", "pin", {}),
+    "mutter": ("mutter", "pin", {}),
+    "mutter-role": ("mutter", "role", {}),
+    "kwin": ("kwin", "pin", {}),
+    "kwin-level3": ("kwin", "pin", {"fsp": 3}),
+    "kwin-level3-role": ("kwin", "role", {"fsp": 3}),
+    "kwin-level3-error": ("kwin", "error", {"fsp": 3}),
+    "kwin-level4": ("kwin", "pin", {"fsp": 4}),
+    "none": ("none", "pin", {}),
+    "none-role": ("none", "role", {}),
+    "none-error": ("none", "error", {}),
+    "stale-id-metacity": ("metacity", "pin", {"stale": True}),
+    "stale-id-mutter": ("mutter", "pin", {"stale": True}),
+    "stale-id-kwin": ("kwin", "pin", {"stale": True}),
+    "stale-id-kwin-error": ("kwin", "error", {"stale": True}),
+    "mutter-wayland": ("mutter-wayland", "pin", {}),
+    "mutter-wayland-error": ("mutter-wayland", "error", {}),
+    # The caller hands a fresh token; the host's own spent ID is inherited too.
+    "mutter-wayland-token": ("mutter-wayland", "pin", {"token": True, "stale": True}),
+    "weston-seatless": ("weston-headless", "pin", {}),
+    "weston-seatless-role": ("weston-headless", "role", {}),
+    "weston-seatless-error": ("weston-headless", "error", {}),
+}
+
+
+class RowFailed(Exception):
+    pass
+
+
+def wait_for(predicate, timeout, what):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.03)
+    raise RowFailed("timed out waiting for " + what)
+
+
+class Lines:
+    """Lines a child writes on a pipe, read by a thread so that nobody blocks."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            with self.lock:
+                self.lines.append(raw.decode(errors="replace").strip())
+
+    def has(self, text):
+        with self.lock:
+            return text in self.lines
+
+    def find(self, word):
+        """The rest of the first line that starts with word, or None."""
+        with self.lock:
+            for line in self.lines:
+                if line.split(" ", 1)[0] == word:
+                    return line[len(word):].strip() or word
+        return None
+
+
+class Session:
+    """One row's X server, buses, window manager and children; all ended at close."""
+
+    def __init__(self, display):
+        self.display = display
+        self.dir = tempfile.mkdtemp(prefix="quelsor-desktop-")
+        for sub in ("home", "run", "config"):
+            os.makedirs(os.path.join(self.dir, sub), mode=0o700)
+        self.children = []
+        self.dbus_pid = None
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.path.join(self.dir, "home"),
+            "XDG_RUNTIME_DIR": os.path.join(self.dir, "run"),
+            "XDG_CONFIG_HOME": os.path.join(self.dir, "config"),
+            "LANG": "C.UTF-8",
+            "DISPLAY": ":%d" % display,
+            # No accessibility bus: GTK would look for one on the session bus.
+            "NO_AT_BRIDGE": "1",
+        }
+        # So that the matrix can run a sanitizer build of the agent.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        self.client_env = dict(self.env)
+
+    def spawn(self, argv, env=None, **kw):
+        kw.setdefault("stdin", subprocess.DEVNULL)
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        kw.setdefault("stderr", None if os.environ.get("QUELSOR_DESKTOP_VERBOSE") else subprocess.DEVNULL)
+        child = subprocess.Popen(argv, env=env or self.env, start_new_session=True, **kw)
+        self.children.append(child)
+        return child
+
+    def start_x(self):
+        server = self.spawn(["Xvfb", ":%d" % self.display, "-screen", "0", "1280x1024x24", "-noreset",
+                             "-nolisten", "tcp"])
+
+        def answers():
+            if server.poll() is not None:
+                raise RowFailed("Xvfb :%d did not start" % self.display)
+            return subprocess.run(["xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                  capture_output=True).returncode == 0
+
+        wait_for(answers, 15, "Xvfb")
+
+    def start_session_bus(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout.split("\n")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0].strip()
+        self.dbus_pid = int(out[1])
+        self.client_env = dict(self.env)
+
+    def xprop_root(self, name):
+        run = subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True, text=True)
+        return "window id" in run.stdout
+
+    def start_wm(self, name, fsp):
+        if name == "kwin" and fsp is not None:
+            with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kwinrc"), "w") as rc:
+                rc.write("[Windows]\nFocusStealingPreventionLevel=%d\n" % fsp)
+        argv = X11_WMS.get(name)
+        if name in X11_WMS:
+            if argv:
+                self.spawn(argv)
+                wait_for(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 30, name)
+            return
+        run = self.env["XDG_RUNTIME_DIR"]
+        if name == "mutter-wayland":
+            self.spawn(["mutter", "--wayland", "--nested", "--no-x11", "--sm-disable",
+                        "--wayland-display", "quelsor-0"])
+            wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
+            # Keys reach the nested compositor through its X window at (0,0),
+            # which the X focus follows with the pointer on a bare Xvfb.
+            self.xdotool(["mousemove", "400", "300"])
+        elif name == "weston-headless":
+            self.spawn(["weston", "--backend=headless-backend.so", "--socket=quelsor-0", "--idle-time=0"])
+            wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
+        self.client_env = dict(self.env)
+        del self.client_env["DISPLAY"]
+        self.client_env["WAYLAND_DISPLAY"] = "quelsor-0"
+        self.client_env["GDK_BACKEND"] = "wayland"
+
+    def xdotool(self, args):
+        run = subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, text=True, timeout=20)
+        return run.stdout.strip()
+
+    def close(self):
+        # The X server last, and asked politely, so that it removes its
+        # socket and lock.
+        for child in reversed(self.children):
+            if child.poll() is None:
+                try:
+                    os.killpg(child.pid, signal.SIGTERM if child is self.children[0] else signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            try:
+                child.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(child.pid, signal.SIGKILL)
+                child.wait()
+        if self.dbus_pid:
+            try:
+                os.kill(self.dbus_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def read_until_eof(stream, timeout):
+    data = b""
+    end = time.monotonic() + timeout
+    fd = stream.fileno()
+    while time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], max(0.0, end - time.monotonic()))
+        if not ready:
+            break
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            return data, True
+        data += chunk
+    return data, False
+
+
+def run_row(name, agent, display):
+    wm, request, options = ROWS[name]
+    req = REQUESTS[request]
+    session = Session(display)
+    seatless = wm == "weston-headless"
+    wayland = wm in ("mutter-wayland", "weston-headless")
+    try:
+        session.start_x()
+        session.start_session_bus()
+        session.start_wm(wm, options.get("fsp"))
+
+        victim_log = os.path.join(session.dir, "victim.keys")
+        open(victim_log, "w").close()
+        victim_out = None
+        if not seatless:
+            victim = session.spawn(["/usr/bin/python3", VICTIM, victim_log], env=session.client_env,
+                                   stdout=subprocess.PIPE)
+            victim_out = Lines(victim.stdout)
+            wait_for(lambda: victim_out.find("active"), 20, "the victim to hold the keyboard")
+            # Recent input in the victim: it is what focus-stealing
+            # prevention weighs a new window against.
+            session.xdotool(["key", "x"])
+            wait_for(lambda: open(victim_log).read().startswith("x "), 10, "the victim's first key")
+        before = open(victim_log).read()
+
+        env = dict(session.client_env)
+        if options.get("stale"):
+            # The host program's own launch, a minute before the victim's key.
+            key_time = int(before.split()[1])
+            env["DESKTOP_STARTUP_ID"] = "host-launch-4242_TIME%d" % ((key_time - 60000) % 2**32)
+        agent_err = None
+        if options.get("token"):
+            # The caller's activation token, and the agent's Wayland requests
+            # written out to see where it goes.
+            token = wait_for(lambda: victim_out.find("token"), 10, "the victim's activation token")
+            env["XDG_ACTIVATION_TOKEN"] = token
+            env["WAYLAND_DEBUG"] = "client"
+            agent_err = open(os.path.join(session.dir, "agent.wayland"), "w+")
+        agent_proc = session.spawn([agent], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=agent_err or subprocess.DEVNULL)
+        handshake, _ = read_until_eof_line(agent_proc.stdout, 20)
+        if handshake != HANDSHAKE:
+            raise RowFailed("handshake %r" % handshake)
+        agent_proc.stdin.write(req["line"].encode() + b"\n")
+        agent_proc.stdin.flush()
+
+        if seatless:
+            # No keyboard anywhere: the agent must answer on its own.
+            data, eof = read_until_eof(agent_proc.stdout, 20)
+        else:
+            if wayland:
+                # The compositor's windows are not X windows: the victim
+                # losing the keyboard is the sign that the dialog is up.
+                try:
+                    wait_for(lambda: victim_out.has("inactive"), 10, "the dialog")
+                except RowFailed:
+                    pass
+            else:
+                pattern = "^" + req["title"] + "$"
+                wait_for(lambda: session.xdotool(["search", "--onlyvisible", "--name", pattern]), 20,
+                         "the dialog to be mapped")
+            # A user's reaction time, and no more.
+            time.sleep(0.3)
+            for keys in req["keys"]:
+                session.xdotool(keys)
+            data, eof = read_until_eof(agent_proc.stdout, 8)
+        if not eof:
+            agent_proc.kill()
+        status = agent_proc.wait(timeout=10)
+        time.sleep(0.1)
+        stolen = open(victim_log).read()[len(before):].split("\n")
+        stolen = [line.split()[0] for line in stolen if line]
+        problems = []
+        # Without a seat nobody can answer: every request is refused.
+        expected = b"E 1\n" if seatless else req["reply"]
+        if data != expected:
+            problems.append("reply %r" % data)
+        if eof and status != 255:
+            problems.append("exit status %d" % status)
+        if not eof:
+            problems.append("no end of output")
+        if stolen:
+            problems.append("victim got " + " ".join(stolen))
+        if agent_err is not None:
+            agent_err.seek(0)
+            requests = agent_err.read()
+            if '.activate("%s", ' % token not in requests:
+                problems.append("the token never reached the compositor")
+            if "host-launch-4242" in requests:
+                problems.append("the inherited startup ID reached the compositor")
+        if problems:
+            raise RowFailed("; ".join(problems))
+        return True, "reply %r" % data
+    except RowFailed as failure:
+        return False, str(failure)
+    finally:
+        session.close()
+
+
+def read_until_eof_line(stream, timeout):
+    data = b""
+    end = time.monotonic() + timeout
+    fd = stream.fileno()
+    while not data.endswith(b"\n") and time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], max(0.0, end - time.monotonic()))
+        if not ready:
+            break
+        chunk = os.read(fd, 1)
+        if not chunk:
+            break
+        data += chunk
+    return data, True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("agent")
+    parser.add_argument("--rows", default=",".join(ROWS))
+    parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--display-base", type=int,
+                        default=int(os.environ.get("QUELSOR_DESKTOP_DISPLAY_BASE", "110")))
+    args = parser.parse_args()
+    agent = os.path.abspath(args.agent)
+    rows = [row for row in args.rows.split(",") if row]
+    for row in rows:
+        if row not in ROWS:
+            parser.error("no row " + row)
+        tool = ROWS[row][0]
+        binary = {"mutter-wayland": "mutter", "weston-headless": "weston", "kwin": "kwin_x11"}.get(tool, tool)
+        if tool != "none" and not shutil.which(binary):
+            parser.error("%s is not installed" % binary)
+
+    free = []
+    lock = threading.Lock()
+    candidate = args.display_base
+    while len(free) < args.jobs:
+        if not os.path.exists("/tmp/.X%d-lock" % candidate) and not os.path.exists("/tmp/.X11-unix/X%d" % candidate):
+            free.append(candidate)
+        candidate += 1
+
+    def one(task):
+        row, attempt = task
+        with lock:
+            display = free.pop()
+        started = time.monotonic()
+        try:
+            ok, detail = run_row(row, agent, display)
+        finally:
+            with lock:
+                free.append(display)
+        seconds = time.monotonic() - started
+        print("%-4s %-22s %5.1fs  %s" % ("ok" if ok else "FAIL", row, seconds, detail), flush=True)
+        return row, ok
+
+    tasks = [(row, attempt) for row in rows for attempt in range(args.repeat)]
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(one, tasks))
+    passed = {}
+    for row, ok in results:
+        passed.setdefault(row, [0, 0])
+        passed[row][0] += ok
+        passed[row][1] += 1
+    print("\n%-22s %s" % ("row", "passed"))
+    for row in rows:
+        print("%-22s %d/%d" % (row, passed[row][0], passed[row][1]))
+    return 0 if all(ok for _, ok in results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

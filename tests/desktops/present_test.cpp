@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: Apache-2.0
+// A shown dialog in this process, on the test X server without a window
+// manager: it takes the keyboard by itself, and when another window takes
+// the keyboard away it greys its content and asks for attention until it has
+// the keyboard back, with the focus where it was.
+#include "dialogs/pindialog.h"
+#include "dialogs/present.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/frame.h>
+#include <wx/window.h>
+
+namespace
+{
+// Runs GTK's main context until the condition holds or the time is up.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        while (g_main_context_iteration(nullptr, FALSE))
+        {
+        }
+        g_usleep(5000);
+    }
+    return condition();
+}
+
+void Pump(int milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+GtkWindow* Gtk(wxWindow& window)
+{
+    return GTK_WINDOW(window.GetHandle());
+}
+
+bool Active(wxWindow& window)
+{
+    return gtk_window_is_active(Gtk(window));
+}
+
+bool Greyed(wxWindow& control)
+{
+    return !gtk_widget_is_sensitive(control.GetHandle());
+}
+
+class PresentTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        PresentWindowsWhenShown();
+    }
+};
+
+TEST_F(PresentTest, DialogWithoutKeyboardGreysAndAsksForAttentionUntilItHasItBack)
+{
+    P11PinDialog dialog("User PIN");
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000)) << "the dialog never took the keyboard";
+    EXPECT_FALSE(Greyed(*dialog.m_pinText));
+    EXPECT_FALSE(gtk_window_get_urgency_hint(Gtk(dialog)));
+    EXPECT_EQ(wxWindow::FindFocus(), dialog.m_pinText);
+
+    {
+        // Another window of the display takes the keyboard, after the time
+        // the dialog gives a window manager.
+        wxFrame thief(nullptr, wxID_ANY, "Thief");
+        thief.Show();
+        ASSERT_TRUE(PumpUntil([&] { return Active(thief) && !Active(dialog); }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return Greyed(*dialog.m_pinText); }, 2000))
+            << "the field looks ready while the keys go elsewhere";
+        EXPECT_TRUE(Greyed(*dialog.m_cancelButton));
+        EXPECT_TRUE(gtk_window_get_urgency_hint(Gtk(dialog)));
+    }
+
+    // The user clicks the dialog: the keyboard, the content and the focus
+    // come back.
+    gtk_window_present_with_time(Gtk(dialog), GDK_CURRENT_TIME);
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000));
+    Pump(50);
+    EXPECT_FALSE(Greyed(*dialog.m_pinText));
+    EXPECT_FALSE(gtk_window_get_urgency_hint(Gtk(dialog)));
+    EXPECT_EQ(wxWindow::FindFocus(), dialog.m_pinText);
+    // OK stays as the dialog left it: disabled while the field is empty.
+    EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+    dialog.Hide();
+}
+} // namespace
