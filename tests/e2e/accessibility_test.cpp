@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -198,6 +199,37 @@ protected:
             GTEST_SKIP() << "Orca cannot start here, so nothing is heard: " << m_reader->Failure();
     }
 
+    // Opens the window as Open does, with two differences that keep Orca's
+    // first announcement from depending on timing. Nothing holds the focus
+    // while the window maps (Xvfb without a window manager gives a new window
+    // under the pointer the focus at once, before Orca knows the program),
+    // and the window is given the focus only once it is on the bus. Returns
+    // once Orca has said `heard` (or the failure is recorded).
+    XSession::WindowId OpenAndHear(const std::string& request, const std::string& title, const std::string& heard)
+    {
+        const size_t before = m_reader->Utterances().size();
+        m_x.Unfocus();
+        m_agent = std::make_unique<Agent>(OnBus(m_bus));
+        m_agent->Write(request);
+        EXPECT_EQ(m_agent->ReadLine(), kHandshake);
+        const auto window = m_x.WaitForWindow(title, m_agent->Pid());
+        if (window == 0)
+            return 0;
+        EXPECT_FALSE(m_bus.Tree(m_agent->Pid(), title).empty());
+        m_x.Focus(window);
+        if (!m_reader->WaitFor(heard, before, 5000))
+        {
+            // Orca 43 has been seen, rarely and under load, to miss a focus
+            // that came while it was still taking in a new program. Switching
+            // away and back, as a user would, is heard as the first focus is.
+            std::cerr << "note: Orca said nothing at the first focus; switching away and back\n";
+            m_x.Unfocus();
+            m_x.Focus(window);
+        }
+        EXPECT_TRUE(m_reader->WaitFor(heard, before)) << Joined(m_reader->Since(before));
+        return window;
+    }
+
     std::unique_ptr<ScreenReader> m_reader;
 };
 
@@ -209,10 +241,9 @@ bool SaysAnyOf(const std::string& said, const std::string& characters)
 TEST_F(Spoken, PinEntryReadsItsLabelAndNeverThePin)
 {
     const size_t before = m_reader->Utterances().size();
-    const auto dialog = Open(Request("GETPINVALUE", {LabelArgument("User PIN")}), kPinTitle);
+    const auto dialog = OpenAndHear(Request("GETPINVALUE", {LabelArgument("User PIN")}), kPinTitle, "password text");
     ASSERT_NE(dialog, 0u) << m_agent->Stderr();
     EXPECT_TRUE(m_reader->WaitFor("User PIN", before)) << Joined(m_reader->Since(before));
-    EXPECT_TRUE(m_reader->WaitFor("password text", before)) << Joined(m_reader->Since(before));
     EXPECT_TRUE(m_reader->WaitFor(kMinimum, before)) << Joined(m_reader->Since(before));
     m_reader->WaitUntilQuiet();
 
@@ -231,11 +262,10 @@ TEST_F(Spoken, PinEntryReadsItsLabelAndNeverThePin)
 
 TEST_F(Spoken, RoleSelectionSaysEachNewChoice)
 {
-    const auto dialog = Open(Request("GETPINROLE", {LabelArgument("User PIN"), LabelArgument("Admin PIN"),
-                                                     LabelArgument("Signature PIN")}),
-                             kRoleTitle);
+    const auto dialog = OpenAndHear(Request("GETPINROLE", {LabelArgument("User PIN"), LabelArgument("Admin PIN"),
+                                                            LabelArgument("Signature PIN")}),
+                                    kRoleTitle, "Select PIN");
     ASSERT_NE(dialog, 0u) << m_agent->Stderr();
-    EXPECT_TRUE(m_reader->WaitFor("Select PIN")) << Joined(m_reader->Utterances());
     m_reader->WaitUntilQuiet();
 
     struct Step
@@ -259,17 +289,8 @@ TEST_F(Spoken, RoleSelectionSaysEachNewChoice)
 
 TEST_F(Spoken, PinPadPromptSaysThePromptAndNoBarePanel)
 {
-    const auto prompt = Open(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}), kPadTitle);
+    const auto prompt = OpenAndHear(Request("DISPLAYPINPAD", {LabelArgument("User PIN")}), kPadTitle, kPadPrompt);
     ASSERT_NE(prompt, 0u) << m_agent->Stderr();
-    // Without a window manager the prompt's focus can reach Orca before the
-    // window's activation; once in some fifty runs Orca then said nothing at
-    // all. Switching away and back, as a user would, is heard the same way.
-    if (!m_reader->WaitFor(kPadPrompt, 0, 4000))
-    {
-        m_x.Unfocus();
-        m_x.Focus(prompt);
-    }
-    EXPECT_TRUE(m_reader->WaitFor(kPadPrompt)) << Joined(m_reader->Utterances());
     m_reader->WaitUntilQuiet();
     const auto said = m_reader->Utterances();
     for (const std::string& s : said)
