@@ -49,11 +49,32 @@ uid_t ProcOwner(pid_t pid)
 
 constexpr int kNobody = 65534;
 
+// Whether another user may run the built agent: the file executable by
+// others and every folder above it searchable. A checkout under a private
+// home folder (mode 700) is not, and the agent cannot start as nobody there.
+bool OthersMayRun(const std::filesystem::path& program)
+{
+    namespace fs = std::filesystem;
+    const auto searchable = [](const fs::path& path) {
+        std::error_code error;
+        return (fs::status(path, error).permissions() & fs::perms::others_exec) != fs::perms::none;
+    };
+    for (fs::path path = program;; path = path.parent_path())
+    {
+        if (!searchable(path))
+            return false;
+        if (path == path.root_path() || path.empty())
+            return true;
+    }
+}
+
 TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
 {
     // The agent runs as an ordinary user on a private display that user may
     // reach (this server has no cookie), so the owner of its /proc files
     // tells whether it is dumpable.
+    if (!OthersMayRun(AgentPath()))
+        GTEST_SKIP() << "other users cannot reach " << AgentPath() << ", so the agent cannot run as nobody here";
     XServer server;
     ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
     AgentOptions asNobody;
