@@ -173,8 +173,12 @@ class Session:
 
     def start_session_bus(self):
         # In a process group of its own, with the services it starts on
-        # demand (xfwm4's settings daemon, for one): all ended together.
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
+        # demand (xfwm4's settings daemon, for one): all ended together. Its
+        # socket lives in the row's folder, removed with it: a killed daemon
+        # leaves the socket file behind.
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                          "--address=unix:path=" + socket], stdout=subprocess.PIPE)
         address = read_line(bus.stdout, 10).decode().strip()
         if not address:
             raise RowFailed("no session bus")
