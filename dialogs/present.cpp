@@ -159,8 +159,8 @@ bool WindowManagerTakesActivation(GdkWindow* native)
                                                gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
 }
 
-// A _NET_ACTIVE_WINDOW request with the source indication of a pager, the
-// specification's "direct user action". kwin at its high focus-stealing
+// A _NET_ACTIVE_WINDOW request with the source indication of a pager, what
+// EWMH calls a "direct user action". kwin at its high focus-stealing
 // prevention level refuses every application's request for a new window
 // but honours this one. The dialog is there because the user started
 // something that needs the PIN; the alternative, a keyboard grab, would
