@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -109,7 +110,14 @@ TEST(PinFieldSelection, PrimaryGetsTheMaskOnly)
     x.Type(dialog, kPin);
     x.Key(dialog, "ctrl+a");
 
-    const std::string primary = ReadSelection("PRIMARY");
+    // The key travels through the X server before GTK claims the
+    // selection: ask again until it has, for a few seconds at most.
+    std::string primary = ReadSelection("PRIMARY");
+    for (int tries = 0; primary.empty() && tries < 30; ++tries)
+    {
+        usleep(100 * 1000);
+        primary = ReadSelection("PRIMARY");
+    }
     EXPECT_FALSE(primary.empty()) << "the field did not become the primary selection";
     EXPECT_EQ(primary.find_first_of(kPin), std::string::npos) << primary;
     x.Key(dialog, "Escape");
