@@ -2,7 +2,7 @@
 #include "app/myapp.h"
 
 #include "commands/dispatch.h"
-#include "dialogs/present.h"
+#include "toolkit/present.h"
 #include "dialogs/translate.h"
 #include "wire/channel.h"
 

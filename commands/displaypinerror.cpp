@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "commands/commands.h"
-#include "dialogs/present.h"
+#include "toolkit/present.h"
 #include "dialogs/translate.h"
 #include "wire/channel.h"
 #include "wire/label.h"

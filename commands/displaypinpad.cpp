@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "commands/commands.h"
 #include "dialogs/pinpaddialog.h"
-#include "dialogs/present.h"
+#include "toolkit/present.h"
 #include "wire/channel.h"
 #include "wire/label.h"
 #include "wire/tokens.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/pinpaddialog.h"
 
-#include "dialogs/accessible.h"
+#include "toolkit/accessible.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>

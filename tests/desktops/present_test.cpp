@@ -4,7 +4,7 @@
 // the keyboard away it greys its content and asks for attention until it has
 // the keyboard back, with the focus where it was.
 #include "dialogs/pindialog.h"
-#include "dialogs/present.h"
+#include "toolkit/present.h"
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "dialogs/accessible.h"
+#include "toolkit/accessible.h"
 
 #include <wx/combobox.h>
 #include <wx/dialog.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_DIALOGS_ACCESSIBLE_H
-#define QUELSOR_DIALOGS_ACCESSIBLE_H
+#ifndef QUELSOR_TOOLKIT_ACCESSIBLE_H
+#define QUELSOR_TOOLKIT_ACCESSIBLE_H
 
 #include <wx/string.h>
 

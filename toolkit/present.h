@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_DIALOGS_PRESENT_H
-#define QUELSOR_DIALOGS_PRESENT_H
+#ifndef QUELSOR_TOOLKIT_PRESENT_H
+#define QUELSOR_TOOLKIT_PRESENT_H
 
 // How the agent's windows get the keyboard on a real desktop. The agent is
 // started by a library inside another program, often while the user types

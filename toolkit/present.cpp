@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // wx has no API for any of this: each GTK, GDK or Xlib call below sits in a
 // function of its own, named for what it does, with the reason beside it.
-#include "dialogs/present.h"
+#include "toolkit/present.h"
 
 #include <cstdlib>
 #include <cstring>
