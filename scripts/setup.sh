@@ -13,7 +13,7 @@ PACKAGES=(
   dpkg-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   gdb valgrind
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
