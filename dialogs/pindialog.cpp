@@ -2,6 +2,7 @@
 #include "dialogs/pindialog.h"
 
 #include "toolkit/accessible.h"
+#include "toolkit/securebuffer.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -35,6 +36,9 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
     wxBoxSizer* pinSizer = new wxBoxSizer(wxHORIZONTAL);
     m_pinText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD,
                                wxDefaultValidator);
+    // The PIN's text lives in locked memory from the first key on; the
+    // buffer goes in first, as the length limit is set on the buffer.
+    KeepTextInLockedMemory(m_pinText, kMaxPinLength);
     if (!m_pinText->HasFlag(wxTE_MULTILINE))
         m_pinText->SetMaxLength(kMaxPinLength);
     // A PIN is a code typed left to right, also in a mirrored window.
