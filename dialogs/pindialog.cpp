@@ -104,5 +104,7 @@ void P11PinDialog::OnPinText(wxCommandEvent& event)
 {
     // Worked out from the field on every change; the event stops here.
     static_cast<void>(event);
-    m_okButton->Enable(m_pinText->GetLineLength(0) > 3);
+    // The count of characters, never the text: asking for the line's length
+    // or the value would build copies of the PIN on the heap.
+    m_okButton->Enable(m_pinText->GetLastPosition() > 3);
 }
