@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,6 +34,14 @@ void ReportUnlockedOnce()
     WriteLineTo(STDERR_FILENO, kUnlockedMemoryLine);
 }
 
+// By system call, not libc's mlock: the sanitizer runtimes replace mlock
+// with a stub that locks nothing and reports success, and Locked() must not
+// claim what the kernel did not do.
+bool LockPages(void* data, std::size_t size)
+{
+    return syscall(SYS_mlock, data, size) == 0;
+}
+
 void Expose(unsigned char* data, std::size_t size, std::size_t used)
 {
 #ifdef QUELSOR_POISONS_REGIONS
@@ -58,7 +67,7 @@ LockedRegion::LockedRegion(std::size_t size)
     m_size = rounded;
     // Out of core dumps first: that holds whether or not locking works.
     static_cast<void>(madvise(m_data, m_size, MADV_DONTDUMP));
-    m_locked = mlock(m_data, m_size) == 0;
+    m_locked = LockPages(m_data, m_size);
     if (!m_locked)
         ReportUnlockedOnce();
     Expose(m_data, m_size, size);
@@ -73,7 +82,7 @@ LockedRegion::~LockedRegion()
     Expose(m_data, m_size, m_size);
     OPENSSL_cleanse(m_data, m_size);
     if (m_locked)
-        munlock(m_data, m_size);
+        syscall(SYS_munlock, m_data, m_size);
     munmap(m_data, m_size);
 }
 
