@@ -36,6 +36,8 @@ TEST(LockedRegion, WholePagesOfItsOwnZeroFilledAndOutOfCoreDumps)
     LockedRegion region(static_cast<std::size_t>(page) + 1);
     ASSERT_NE(region.Data(), nullptr);
     EXPECT_EQ(region.Size(), 2 * static_cast<std::size_t>(page));
+    // All of it, the rounding included, is the owner's to use.
+    region.Use(region.Size());
     EXPECT_TRUE(std::all_of(region.Data(), region.Data() + region.Size(), [](unsigned char c) { return c == 0; }));
     const Mapping mapping = MappingOf(region);
     EXPECT_EQ(mapping.name, "") << "not anonymous memory of its own";
