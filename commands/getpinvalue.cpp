@@ -2,12 +2,15 @@
 #include "commands/commands.h"
 #include "dialogs/pindialog.h"
 #include "toolkit/present.h"
+#include "toolkit/securebuffer.h"
 #include "wire/channel.h"
 #include "wire/label.h"
 #include "wire/pinreply.h"
 #include "wire/tokens.h"
 
-void GetPinValueCommand(const LineChannel& channel, char* line, int size)
+// The line buffer is not used: the value reply is made in locked memory of
+// its own (WritePinReply).
+void GetPinValueCommand(const LineChannel& channel, char*, int)
 {
     // Tokens after the label argument are not looked at.
     const wxString label = PinLabelFromToken(NextToken(), "User PIN");
@@ -20,9 +23,11 @@ void GetPinValueCommand(const LineChannel& channel, char* line, int size)
     P11PinDialog dialog(label);
     if (dialog.ShowModal() == wxID_OK)
     {
-        wxString pin = dialog.m_pinText->GetValue();
-        WritePinReply(channel.writeLine, pin, line, size);
-        WipeString(pin);
+        // The UTF-8 text in the field's own locked buffer, read in place:
+        // never a wxString, which would copy it to the heap.
+        std::size_t bytes = 0;
+        const char* pin = FieldTextInPlace(dialog.m_pinText, bytes);
+        WritePinReply(channel.writeLine, pin, bytes);
     }
     else
     {

@@ -2,6 +2,7 @@
 #include "dialogs/pindialog.h"
 
 #include "toolkit/accessible.h"
+#include "toolkit/securebuffer.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -35,6 +36,9 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
     wxBoxSizer* pinSizer = new wxBoxSizer(wxHORIZONTAL);
     m_pinText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD,
                                wxDefaultValidator);
+    // The PIN's text lives in locked memory from the first key on; the
+    // buffer goes in first, as the length limit is set on the buffer.
+    KeepTextInLockedMemory(m_pinText, kMaxPinLength);
     if (!m_pinText->HasFlag(wxTE_MULTILINE))
         m_pinText->SetMaxLength(kMaxPinLength);
     // A PIN is a code typed left to right, also in a mirrored window.
@@ -100,5 +104,7 @@ void P11PinDialog::OnPinText(wxCommandEvent& event)
 {
     // Worked out from the field on every change; the event stops here.
     static_cast<void>(event);
-    m_okButton->Enable(m_pinText->GetLineLength(0) > 3);
+    // The count of characters, never the text: asking for the line's length
+    // or the value would build copies of the PIN on the heap.
+    m_okButton->Enable(m_pinText->GetLastPosition() > 3);
 }

@@ -1,70 +1,38 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "wire/pinreply.h"
 
-#include "wire/base64.h"
+#include "wire/lockedmemory.h"
 
+#include <climits>
 #include <cstring>
-#include <openssl/crypto.h>
-#include <wx/strconv.h>
+#include <openssl/evp.h>
 
 namespace
 {
-// The UTF-8 bytes of pin, zero-terminated in capacity bytes, converted
-// straight into a buffer from allocate so that no other UTF-8 copy of the PIN
-// is ever made. Null when the text has no UTF-8 form or the buffer cannot be
-// had.
-char* Utf8Copy(const wxString& pin, const SecretBuffers& buffers, std::size_t& capacity)
-{
-    const wchar_t* wide = pin.wc_str();
-    const std::size_t needed = wxConvUTF8.FromWChar(nullptr, 0, wide);
-    if (needed == wxCONV_FAILED || needed == 0)
-        return nullptr;
-    char* utf8 = static_cast<char*>(buffers.allocate(needed));
-    if (utf8 == nullptr)
-        return nullptr;
-    if (wxConvUTF8.FromWChar(utf8, needed, wide) != needed)
-    {
-        OPENSSL_cleanse(utf8, needed);
-        buffers.release(utf8);
-        return nullptr;
-    }
-    capacity = needed;
-    return utf8;
-}
+constexpr char kValuePrefix[] = "O ";
+constexpr std::size_t kPrefixLength = sizeof kValuePrefix - 1;
 } // namespace
 
-void WritePinReply(LineWriter writeLine, const wxString& pin, char* line, int size, const SecretBuffers& buffers)
+void WritePinReply(LineWriter writeLine, const char* utf8, std::size_t length)
 {
-    std::size_t capacity = 0;
-    char* utf8 = Utf8Copy(pin, buffers, capacity);
-    if (utf8 == nullptr)
-    {
-        writeLine(kRefusedLine);
-        return;
-    }
+    // A field holds at most 512 bytes; anything near OpenSSL's int limit is
+    // no PIN.
+    if (length > static_cast<std::size_t>(INT_MAX) / 2)
+        return writeLine(kRefusedLine);
+    const std::size_t encoded = 4 * ((length + 2) / 3);
+    LockedRegion reply(kPrefixLength + encoded + 2);
+    unsigned char* line = reply.Data();
+    if (line == nullptr)
+        return writeLine(kRefusedLine);
 
-    const std::size_t length = std::strlen(utf8);
-    // At most 128 characters of at most 4 bytes: the length fits an int and
-    // the reply fits the line buffer.
-    char* base64 = Base64Encode(reinterpret_cast<const unsigned char*>(utf8), static_cast<int>(length),
-                                buffers.allocate);
-    WriteValueReply(writeLine, line, size, base64);
-    OPENSSL_cleanse(line, static_cast<std::size_t>(size));
-
-    if (base64 != nullptr)
-    {
-        OPENSSL_cleanse(base64, std::strlen(base64));
-        buffers.release(base64);
-    }
-    OPENSSL_cleanse(utf8, capacity);
-    buffers.release(utf8);
-}
-
-void WipeString(wxString& text)
-{
-    // wc_str() is the string's own storage in this build (wide characters,
-    // the standard library's string underneath), not a converted copy.
-    if (!text.empty())
-        OPENSSL_cleanse(const_cast<wchar_t*>(text.wc_str()), text.length() * sizeof(wchar_t));
-    text.clear();
+    std::memcpy(line, kValuePrefix, kPrefixLength);
+    // OpenSSL's whole-block encoder writes into the buffer it is given and
+    // allocates nothing: the same text as the Base64 filter with its
+    // no-newline flag, which would keep the text in heap buffers of its own.
+    const int written = EVP_EncodeBlock(line + kPrefixLength, reinterpret_cast<const unsigned char*>(utf8),
+                                        static_cast<int>(length));
+    const std::size_t end = kPrefixLength + static_cast<std::size_t>(written > 0 ? written : 0);
+    line[end] = '\n';
+    line[end + 1] = '\0';
+    writeLine(reinterpret_cast<const char*>(line));
 }

@@ -165,6 +165,45 @@ TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
     EXPECT_EQ(agent.Wait(), 255);
 }
 
+// An ordinary user with no lockable memory (RLIMIT_MEMLOCK 0) still types
+// a PIN and gets it back: the agent says once that the PIN's memory is not
+// locked, and nothing of the PIN reaches standard error.
+TEST(MemoryPrivacy, WithoutLockableMemoryThePinStillGoesThrough)
+{
+    if (!OthersMayRun(AgentPath()))
+        GTEST_SKIP() << "other users cannot reach " << AgentPath() << ", so the agent cannot run as nobody here";
+    ASSERT_EQ(access("/usr/bin/prlimit", X_OK), 0) << "prlimit is not installed (util-linux)";
+    XServer server;
+    ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
+    AgentOptions options;
+    options.uid = kNobody;
+    options.program = "/usr/bin/prlimit";
+    options.args = {"--memlock=0:0", AgentPath()};
+    options.env = {{"DISPLAY", server.Name()}, {"HOME", "/nonexistent"}};
+    options.unsetEnv = {"XAUTHORITY"};
+    Agent agent(options);
+    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
+    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
+    XSession x(server.Name().c_str());
+    const auto dialog = x.WaitForWindow("Please enter your User PIN", agent.Pid());
+    ASSERT_NE(dialog, 0u) << agent.Stderr();
+    x.Focus(dialog);
+    const std::string pin = "Unlocked-\xC3\xA9\xE2\x82\xAC-7314";
+    x.Type(dialog, pin);
+    x.Key(dialog, "Return");
+
+    EXPECT_EQ(agent.ReadToEnd(30000), "O " + EncodeBase64(pin) + "\n");
+    EXPECT_EQ(agent.Wait(), 255);
+    const std::string said = agent.Stderr();
+    const std::string line = "quelsorpkcs11gui: the memory that holds the PIN could not be locked; "
+                             "it may be written to swap\n";
+    const size_t first = said.find(line);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, first + 1), std::string::npos) << "said more than once:\n" << said;
+    EXPECT_EQ(said.find("7314"), std::string::npos) << said;
+    EXPECT_EQ(said.find(EncodeBase64(pin).substr(0, 8)), std::string::npos) << said;
+}
+
 // Runs a child in a scratch directory with core files allowed by the
 // inherited limit, kills it with SIGSEGV and tells whether the kernel dumped.
 bool DumpsCoreOnSegv(const AgentOptions& options, const std::string& windowTitle)

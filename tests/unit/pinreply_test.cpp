@@ -1,57 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "wire/base64.h"
 #include "wire/channel.h"
+#include "wire/lockedmemory.h"
 #include "wire/pinreply.h"
 
-#include "tests/support/read_all.h"
+#include "tests/support/mappings.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
-#include <wx/debug.h>
 
 namespace
 {
-// Every buffer handed out for the PIN, and whether it held only zero bytes at
-// the moment it came back. Looked at before free, never after.
-struct Block
-{
-    void* pointer;
-    std::size_t size;
-    bool released = false;
-    bool zeroWhenReleased = false;
-};
-std::vector<Block> g_blocks;
-int g_failAllocation = -1; // index of the allocation that returns null
-
-void* TrackedAllocate(std::size_t size)
-{
-    if (static_cast<int>(g_blocks.size()) == g_failAllocation)
-    {
-        g_blocks.push_back({nullptr, size});
-        return nullptr;
-    }
-    void* pointer = std::malloc(size);
-    // Garbage, so that a wipe that misses a byte is seen.
-    std::memset(pointer, 0xA5, size);
-    g_blocks.push_back({pointer, size});
-    return pointer;
-}
-
-void TrackedRelease(void* pointer)
-{
-    auto block = std::find_if(g_blocks.begin(), g_blocks.end(),
-                              [pointer](const Block& b) { return b.pointer == pointer && !b.released; });
-    ASSERT_NE(block, g_blocks.end()) << "released a buffer that was not handed out";
-    const auto* bytes = static_cast<const unsigned char*>(pointer);
-    block->zeroWhenReleased = std::all_of(bytes, bytes + block->size, [](unsigned char c) { return c == 0; });
-    block->released = true;
-    std::free(pointer);
-}
-
 std::string Repeat(const std::string& part, int times)
 {
     std::string whole;
@@ -60,13 +25,38 @@ std::string Repeat(const std::string& part, int times)
     return whole;
 }
 
+// What the writer saw: the line, where it was, and that mapping's flags.
+struct Seen
+{
+    std::string line;
+    std::uintptr_t address = 0;
+    Mapping mapping;
+    int calls = 0;
+};
+Seen g_seen;
+
+void Record(const char* text)
+{
+    ++g_seen.calls;
+    g_seen.line = text;
+    g_seen.address = reinterpret_cast<std::uintptr_t>(text);
+    g_seen.mapping = MappingAt(ReadMappings(), g_seen.address);
+}
+
+// Whether the page at address is mapped at all (msync fails with ENOMEM on
+// an unmapped range).
+bool Mapped(std::uintptr_t address)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    void* start = reinterpret_cast<void*>(address & ~static_cast<std::uintptr_t>(page - 1));
+    return msync(start, static_cast<size_t>(page), MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
 struct ReplyCase
 {
     const char* name;
-    wxString pin;
-    int failAllocation; // -1: none; 0: the UTF-8 copy; 1: the Base64 text
+    std::string pin; // UTF-8
     std::string reply;
-    std::size_t utf8Bytes; // size of the UTF-8 copy's buffer; 0: none made
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os)
@@ -74,95 +64,64 @@ void PrintTo(const ReplyCase& c, std::ostream* os)
     *os << c.name;
 }
 
-wxString Utf8(const std::string& bytes)
-{
-    return wxString::FromUTF8(bytes.data(), bytes.size());
-}
-
 class PinReply : public testing::TestWithParam<ReplyCase>
 {
 protected:
-    void SetUp() override
-    {
-        g_blocks.clear();
-        g_failAllocation = GetParam().failAllocation;
-        // A character with no UTF-8 form trips a toolkit assertion on its way
-        // to the refusal; the agent runs with assertions silenced too.
-        m_assertHandler = wxSetAssertHandler(nullptr);
-    }
-    void TearDown() override
-    {
-        wxSetAssertHandler(m_assertHandler);
-    }
-
-    // Runs the reply step with standard output on a pipe; returns what it wrote.
-    std::string Reply(const wxString& pin)
-    {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        const int savedOut = dup(STDOUT_FILENO);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-        std::memset(m_line, 'x', sizeof m_line);
-        WritePinReply([](const char* text) { WriteLineTo(STDOUT_FILENO, text); }, pin, m_line, kLineBufferSize, SecretBuffers{TrackedAllocate, TrackedRelease});
-        dup2(savedOut, STDOUT_FILENO);
-        close(savedOut);
-        std::string written = ReadAll(fds[0]);
-        close(fds[0]);
-        return written;
-    }
-
-    char m_line[kLineBufferSize];
-    wxAssertHandler_t m_assertHandler = nullptr;
+    void SetUp() override { g_seen = Seen(); }
 };
 
-TEST_P(PinReply, WritesTheValueAndWipesEveryCopy)
+TEST_P(PinReply, WritesTheValueFromLockedMemoryAndUnmapsIt)
 {
-    EXPECT_EQ(Reply(GetParam().pin), GetParam().reply);
+    const std::string& pin = GetParam().pin;
+    WritePinReply(Record, pin.data(), pin.size());
 
-    // The UTF-8 copy and, when there was one, the Base64 text: each released
-    // once, and only zero bytes in it at that moment.
-    const std::size_t expectedBlocks = GetParam().utf8Bytes == 0 ? 0 : GetParam().failAllocation == 0 ? 1 : 2;
-    ASSERT_EQ(g_blocks.size(), expectedBlocks);
-    for (const Block& block : g_blocks)
-    {
-        if (block.pointer == nullptr)
-            continue;
-        EXPECT_TRUE(block.released) << block.size << " bytes never released";
-        EXPECT_TRUE(block.zeroWhenReleased) << block.size << " bytes released holding data";
-    }
-    // The UTF-8 copy was exactly the PIN's bytes and a terminator.
-    if (!g_blocks.empty())
-    {
-        EXPECT_EQ(g_blocks[0].size, GetParam().utf8Bytes);
-    }
-    // Nor does the line buffer keep the formatted reply.
-    EXPECT_TRUE(std::all_of(m_line, m_line + kLineBufferSize, [](char c) { return c == 0 || c == 'x'; }));
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.line, GetParam().reply);
+    // The line was written from anonymous memory of its own, never the heap,
+    // and that memory is gone once the reply is out.
+    EXPECT_NE(g_seen.mapping.end, 0u) << "the line was in no mapping";
+    EXPECT_EQ(g_seen.mapping.name, "");
+    EXPECT_TRUE(g_seen.mapping.Has("dd")) << "the line's memory goes into core dumps";
+    EXPECT_FALSE(Mapped(g_seen.address)) << "the line's memory is still mapped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pins, PinReply,
-    testing::Values(ReplyCase{"FourDigits", "1234", -1, "O MTIzNA==\n", 5},
-                    ReplyCase{"NonAsciiAsUtf8", Utf8("é€12"), -1, "O w6nigqwxMg==\n", 8},
-                    ReplyCase{"Empty", "", -1, "O \n", 1},
-                    // The longest PIN, 128 characters of 4 UTF-8 bytes each, still fits the line.
-                    ReplyCase{"Longest", Utf8(Repeat("\xF0\x9F\x94\x91", 128)), -1,
-                              "O " + Repeat("8J+UkfCflJHwn5SR", 42) + "8J+UkfCflJE=\n", 513},
-                    // Refusals rather than a value the user did not type.
-                    ReplyCase{"NoUtf8Form", wxString(wxUniChar(0x110000u)) + "1234", -1, "E 1\n", 0},
-                    ReplyCase{"NoMemoryForUtf8Copy", "1234", 0, "E 1\n", 5},
-                    ReplyCase{"NoMemoryForBase64", "1234", 1, "E 1\n", 5}),
+    testing::Values(ReplyCase{"FourDigits", "1234", "O MTIzNA==\n"},
+                    ReplyCase{"NonAsciiAsUtf8", "\xC3\xA9\xE2\x82\xAC" "12", "O w6nigqwxMg==\n"},
+                    ReplyCase{"Empty", "", "O \n"},
+                    // The longest PIN, 128 characters of 4 UTF-8 bytes each.
+                    ReplyCase{"Longest", Repeat("\xF0\x9F\x94\x91", 128),
+                              "O " + Repeat("8J+UkfCflJHwn5SR", 42) + "8J+UkfCflJE=\n"}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
-TEST(WipeString, ZeroesTheStringsOwnStorageAndEmptiesIt)
+// The reply's encoder against the Base64 filter the other replies use: the
+// calling module must get the very same text, at every length modulo 3 and
+// across the filter's line length that the no-newline flag removes.
+TEST(PinReplyEncoding, SameTextAsTheBase64Filter)
 {
-    wxString pin = Utf8("1234é€5678-long-enough-for-the-heap");
-    const std::size_t length = pin.length();
-    // clear() keeps the storage, so it can be looked at after the wipe.
-    const wchar_t* storage = pin.wc_str();
-    WipeString(pin);
-    EXPECT_TRUE(pin.empty());
-    EXPECT_EQ(pin.wc_str(), storage);
-    EXPECT_TRUE(std::all_of(storage, storage + length, [](wchar_t c) { return c == 0; }));
+    std::string pin;
+    for (int length = 0; length <= 70; ++length)
+    {
+        g_seen = Seen();
+        WritePinReply(Record, pin.data(), pin.size());
+        char* filtered = Base64Encode(reinterpret_cast<const unsigned char*>(pin.data()), static_cast<int>(pin.size()));
+        ASSERT_NE(filtered, nullptr);
+        EXPECT_EQ(g_seen.line, "O " + std::string(filtered) + "\n") << length << " bytes";
+        std::free(filtered);
+        pin += static_cast<char>(0x80 + length * 7 % 128);
+    }
+}
+
+TEST(PinReplyLocking, TheLineIsLockedWhereTheProcessMayLock)
+{
+    // A probe region says whether this process may lock at all (root may,
+    // others up to RLIMIT_MEMLOCK).
+    LockedRegion probe(1);
+    if (!probe.Locked())
+        GTEST_SKIP() << "this process may lock no memory (RLIMIT_MEMLOCK); the agent's test covers that case";
+    g_seen = Seen();
+    WritePinReply(Record, "1234", 4);
+    EXPECT_TRUE(g_seen.mapping.Has("lo")) << "the reply line was not in locked memory";
 }
 } // namespace
