@@ -95,8 +95,8 @@ install_missing() {
 }
 
 if [ "$profile" = demo ]; then
-  # Without recommends: one round trip on Xvfb needs none of them, and they
-  # double what a fresh machine downloads.
+  # Without recommends: one round trip on Xvfb needs none of them, and on a
+  # fresh machine they are some 60 packages more to fetch and unpack.
   install_missing --no-install-recommends -- "${DEMO_PACKAGES[@]}"
   exit 0
 fi
