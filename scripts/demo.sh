@@ -8,9 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON >/dev/null
+bash scripts/setup.sh --demo
+# The agent and its catalogs alone: no test is configured or built here.
+# (scripts/test.sh turns the tests on again in the same build directory.)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
 
 label="User PIN"
@@ -19,14 +20,18 @@ title="Please enter your $label"
 demo_pin="4711"
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+scratch=$(mktemp -d)
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$scratch"; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || break; done
-  Xvfb ":$n" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts
+  # clients; the read waits for exactly that (or for its end, if it fails).
+  mkfifo "$scratch/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset 3>"$scratch/display" >/dev/null 2>&1 &
   xvfb_pid=$!
+  IFS= read -r n <"$scratch/display" || true
+  [ -n "${n:-}" ] || { echo "demo: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   automatic=1
 else
   automatic=0
@@ -45,6 +50,9 @@ if [ "$automatic" = 1 ]; then
   win=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -n1)
   echo "user   : types $demo_pin and presses Return"
   xdotool windowfocus --sync "$win" type --delay 40 "$demo_pin"
+  # The keys are sent; the agent paints the mask in its own time, and no
+  # event tells an outside client it has. A pause keeps all four dots in
+  # the picture; the reply itself does not depend on it.
   sleep 0.3
   import -window "$win" build/demo.png && echo "screenshot: build/demo.png"
   xdotool key Return

@@ -2,17 +2,38 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs what building, running and testing the agent need on Debian 12,
 # and generates the locales the tests use. Safe to run again.
+#
+#   scripts/setup.sh          everything: build, demo and every test
+#   scripts/setup.sh --demo   only what scripts/demo.sh uses: the build,
+#                             Xvfb, xdotool and the screenshot tool; no
+#                             test package and no test locale
 set -euo pipefail
 
-# One list per topic, so that each concern names its own packages.
-# Build and the tests that run on a bare X server.
-PACKAGES=(
+profile=full
+case "${1:-}" in
+  "") ;;
+  --demo) profile=demo ;;
+  *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
+esac
+
+# One list per topic, so that each concern names its own packages. The demo
+# installs DEMO_PACKAGES alone; a full set-up installs every list.
+# Build (the GTK headers for what wx has no API for: accessible roles and
+# names, focus and activation), and what the demo drives the agent with on
+# its own Xvfb: xdotool to type, ImageMagick's import for the screenshot.
+DEMO_PACKAGES=(
   g++ cmake make pkg-config
-  libwxgtk3.2-dev libssl-dev
-  gettext locales
+  libwxgtk3.2-dev libssl-dev libgtk-3-dev
+  gettext
+  xvfb xdotool imagemagick
+)
+# The tests: those on a bare X server, the sanitizer and fuzzer builds, the
+# accessibility bus.
+PACKAGES=(
+  locales
   dpkg-dev
   libgtest-dev
-  xvfb xauth x11-utils xdotool libxdo-dev libx11-dev libxtst-dev
+  xauth x11-utils libxdo-dev libx11-dev libxtst-dev
   clang libclang-rt-dev
   gdb valgrind
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
@@ -25,9 +46,6 @@ DESKTOP_PACKAGES=(
   openbox xfwm4 metacity mutter kwin-x11 weston
   gir1.2-gtk-3.0
 )
-# GTK's own headers, for what wx has no API for (accessible roles and names,
-# the password field's accessible copy).
-A11Y_PACKAGES=(libgtk-3-dev)
 # The screen reader the speech tests listen to. Installed without recommends
 # (below): what they pull in through speech-dispatcher is sound servers and
 # synthesizers, and the tests only read what Orca would say.
@@ -57,23 +75,36 @@ not_installed() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
 }
-mapfile -t missing < <(not_installed "${PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
-                                     "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  # Recommends stay on: a fresh machine was measured with them. The lock
-  # timeout lets two set-ups on one machine wait for each other.
-  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
+updated=0
+# Installs those of the packages named after the options that are missing.
+# One index update per run at most. The lock timeout lets two set-ups on one
+# machine wait for each other.
+install_missing() {
+  local options=() missing=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  shift
+  mapfile -t missing < <(not_installed "$@")
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "setup: installing ${missing[*]}${options[*]:+ (${options[*]})}"
+  if [ "$updated" = 0 ]; then
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+    updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    "${options[@]}" "${missing[@]}" >/dev/null
+}
+
+if [ "$profile" = demo ]; then
+  # Without recommends: one round trip on Xvfb needs none of them, and on a
+  # fresh machine they are some 60 packages more to fetch and unpack.
+  install_missing --no-install-recommends -- "${DEMO_PACKAGES[@]}"
+  exit 0
 fi
 
-mapfile -t missing < <(not_installed "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}")
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]} (without recommends)"
-  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# Recommends stay on: a fresh machine was measured with them.
+install_missing -- "${DEMO_PACKAGES[@]}" "${PACKAGES[@]}" "${LANGUAGE_PACKAGES[@]}" \
+                   "${PACKAGING_PACKAGES[@]}"
+install_missing --no-install-recommends -- "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}"
 
 # The locales the language tests run the agent in: French, two right-to-left
 # languages and one CJK language. (German stays ungenerated on purpose: a

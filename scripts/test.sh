@@ -5,12 +5,13 @@
 # compositors, the Debian package (built twice, installed, run and removed),
 # then an AddressSanitizer+UBSan build of the same tests, then the fuzzers
 # over the request path for a bounded time each.
-# All graphical tests run under one private Xvfb.
+# All graphical tests run under one private Xvfb. Each stage prints its
+# start and its time, and a summary closes the run (see stage below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-# Every tool the tests use is installed now: a test missing one fails, not skips.
+# The set-up (first stage) installs every tool the tests use: a test that
+# finds one missing fails rather than skips.
 export QUELSOR_CI=1
 
 jobs=$(nproc)
@@ -25,24 +26,74 @@ run_suite() {
   (cd "$dir" && xvfb-run "${XVFB_ARGS[@]}" ctest -j"$jobs" --output-on-failure --timeout 180)
 }
 
-echo "== build and tests"
-run_suite build
+# Every stage runs, also after one has failed, so that a red run names all
+# that is broken at once; a stage that needs one that failed is not run.
+# The closing summary gives each stage's result and time, and the script
+# fails if any stage did.
+names=() results=() seconds=()
+declare -A failed=()
+started=$SECONDS
+summary() {
+  local i status=0
+  echo "== summary"
+  for i in "${!names[@]}"; do
+    printf '%-28s %-8s %5d s\n' "${names[$i]}" "${results[$i]}" "${seconds[$i]}"
+    [ "${results[$i]}" = passed ] || status=1
+  done
+  printf '%-28s %-8s %5d s\n' total "$([ $status = 0 ] && echo passed || echo FAILED)" $((SECONDS - started))
+}
+trap summary EXIT
 
-echo "== desktops"
+# stage NAME [--after STAGE]... -- COMMAND...
+stage() {
+  local name=$1 needs=() rc start; shift
+  while [ "$1" = --after ]; do needs+=("$2"); shift 2; done
+  shift
+  local need
+  for need in "${needs[@]}"; do
+    if [ -n "${failed[$need]:-}" ]; then
+      echo "== $name: not run, $need failed"
+      names+=("$name") results+=(skipped) seconds+=(0) failed[$name]=1
+      return
+    fi
+  done
+  echo "== $name ($(date -u +%H:%M:%S))"
+  start=$SECONDS
+  set +e
+  (set -e; "$@")
+  rc=$?
+  set -e
+  names+=("$name") seconds+=($((SECONDS - start)))
+  if [ $rc = 0 ]; then
+    results+=(passed)
+  else
+    results+=(FAILED) failed[$name]=1
+  fi
+  echo "== $name: ${results[-1]} in ${seconds[-1]} s"
+}
+
+stage "set-up" -- bash scripts/setup.sh
+[ -z "${failed[set-up]:-}" ] || exit 1
+
+stage "build and tests" -- run_suite build
+
 # Each row brings its own X server and window manager or compositor.
-bash scripts/desktops.sh build
+stage "desktops" --after "build and tests" -- bash scripts/desktops.sh build
 
-echo "== Debian package"
 # Built by dpkg-buildpackage and checked by lintian, built again from a copy
 # to compare byte for byte, then installed with apt-get, run and purged.
-bash scripts/package.sh --reproducible
-xvfb-run "${XVFB_ARGS[@]}" bash scripts/check-package.sh
+stage "Debian package" -- bash scripts/package.sh --reproducible
+stage "package installed and run" --after "Debian package" -- \
+  xvfb-run "${XVFB_ARGS[@]}" bash scripts/check-package.sh
 
-echo "== AddressSanitizer + UBSan build and tests"
 # The toolkit and GTK keep memory until exit by design; leaks are not ours
 # to judge there, every invalid access still fails the run.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DQUELSOR_SANITIZE=ON
+sanitized_suite() {
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-asan -DQUELSOR_SANITIZE=ON
+}
+stage "ASan+UBSan build and tests" -- sanitized_suite
 
-echo "== fuzzers"
-bash scripts/fuzz.sh "${QUELSOR_FUZZ_SECONDS:-30}"
+stage "fuzzers" -- bash scripts/fuzz.sh "${QUELSOR_FUZZ_SECONDS:-30}"
+
+[ ${#failed[@]} = 0 ]

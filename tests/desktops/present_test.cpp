@@ -15,7 +15,9 @@
 
 namespace
 {
-// Runs GTK's main context until the condition holds or the time is up.
+// Runs GTK's main context until the condition holds or the time is up. The
+// condition is a state of GTK's objects, which no event announces to a
+// test: it is looked at again every 5 ms.
 bool PumpUntil(const std::function<bool()>& condition, int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -29,11 +31,6 @@ bool PumpUntil(const std::function<bool()>& condition, int milliseconds)
         g_usleep(5000);
     }
     return condition();
-}
-
-void Pump(int milliseconds)
-{
-    PumpUntil([] { return false; }, milliseconds);
 }
 
 GtkWindow* Gtk(wxWindow& window)
@@ -85,8 +82,9 @@ TEST_F(PresentTest, DialogWithoutKeyboardGreysAndAsksForAttentionUntilItHasItBac
     // come back.
     gtk_window_present_with_time(Gtk(dialog), GDK_CURRENT_TIME);
     ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000));
-    Pump(50);
-    EXPECT_FALSE(Greyed(*dialog.m_pinText));
+    // The content comes back as the dialog turns active: wait for that
+    // state rather than for a time.
+    EXPECT_TRUE(PumpUntil([&] { return !Greyed(*dialog.m_pinText); }, 2000)) << "the content stayed grey";
     EXPECT_FALSE(gtk_window_get_urgency_hint(Gtk(dialog)));
     EXPECT_EQ(wxWindow::FindFocus(), dialog.m_pinText);
     // OK stays as the dialog left it: disabled while the field is empty.

@@ -65,6 +65,13 @@ std::vector<Report> Reports(const std::string& xml, const std::string& agentPath
     return reports;
 }
 
+// How long each step of the agent may take under valgrind, which runs it
+// tens of times slower, and slower still on a busy machine: a loaded
+// two-core machine needed more than 60 s for one step. Only a failing run
+// waits this long; ctest's limit for these tests is set to match
+// (tests/CMakeLists.txt).
+constexpr int kStepMs = 180000;
+
 // A request, and what the user does with the window that it brings up.
 struct Run
 {
@@ -105,16 +112,16 @@ TEST_P(Memcheck, NoInvalidAccessAndNoLeakOfOurs)
     options.env = {{"GLIBC_TUNABLES", "glibc.cpu.hwcaps=-AVX2"}};
     Agent agent(options);
     XSession x;
-    ASSERT_EQ(agent.ReadLine(60000), kHandshake) << agent.Stderr();
+    ASSERT_EQ(agent.ReadLine(kStepMs), kHandshake) << agent.Stderr();
     agent.Write(GetParam().request);
-    const auto window = x.WaitForWindow(GetParam().title, agent.Pid(), 60000);
+    const auto window = x.WaitForWindow(GetParam().title, agent.Pid(), kStepMs);
     ASSERT_NE(window, 0u) << agent.Stderr();
     x.Focus(window);
     if (!GetParam().typed.empty())
         x.Type(window, GetParam().typed);
     x.Key(window, GetParam().key);
-    EXPECT_EQ(agent.ReadToEnd(60000), GetParam().reply);
-    EXPECT_EQ(agent.Wait(60000), 255) << agent.Stderr();
+    EXPECT_EQ(agent.ReadToEnd(kStepMs), GetParam().reply);
+    EXPECT_EQ(agent.Wait(kStepMs), 255) << agent.Stderr();
 
     // The agent writes a report (its forked children stay silent, see above).
     int files = 0;

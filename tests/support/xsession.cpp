@@ -27,6 +27,11 @@ int IgnoreXErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+// The pause after each key. A client translates a key with the keymap it
+// holds when it reads the key, and libxdo rebinds its scratch keycode for the
+// next character missing from the layout as soon as a key is released: the
+// pause lets the agent read each key before that. No event tells an outside
+// client that the agent has.
 constexpr useconds_t kKeyDelayUs = 15000;
 } // namespace
 
