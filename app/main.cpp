@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "app/inherited.h"
 #include "app/myapp.h"
 
 #include <csignal>
@@ -25,6 +26,9 @@ void KeepMemoryPrivate()
 
 int main(int argc, char** argv)
 {
+    // What the parent left is undone first, before anything opens a descriptor.
+    FillClosedStandardDescriptors();
+    RestoreTerminationSignals();
     KeepMemoryPrivate();
     // A caller that has gone away must not kill the agent with a signal
     // halfway through: the reply's write fails and the agent ends as always.
