@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "app/busprobe.h"
 #include "app/inherited.h"
 #include "app/myapp.h"
 
@@ -38,5 +39,7 @@ int main(int argc, char** argv)
     // opens a modal box; the agent must never block on one.
     wxTheAssertHandler = nullptr;
     wxLog::SetLogLevel(wxLOG_Info);
+    // Decided before the toolkit starts, which is where the bridge loads.
+    KeepAccessibilityBridgeOffSilentBuses();
     return wxEntry(argc, argv);
 }
