@@ -467,6 +467,31 @@ TEST_P(StartedIn, SigtermEndsTheAgentWithItsDialogUp)
     EXPECT_EQ(agent.Wait(2000), 128 + SIGTERM) << agent.Stderr();
 }
 
+// Descriptor 2 closed by the parent: the next descriptor opened, the
+// display's socket, would take its number and receive whatever the toolkit
+// writes to stderr, in the middle of the X protocol.
+TEST(StartedWithStderrClosed, KeepsNumberTwoOffTheDisplaySocket)
+{
+    AgentOptions options;
+    options.closeStderr = true;
+    Agent agent(options);
+    XSession x;
+    ASSERT_EQ(agent.ReadLine(5000), kHandshake);
+    char target[256] = {};
+    const std::string fd2 = "/proc/" + std::to_string(agent.Pid()) + "/fd/2";
+    ASSERT_GT(readlink(fd2.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
+
+    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
+    const auto dialog = x.WaitForWindow(kTitle, agent.Pid(), 5000);
+    ASSERT_NE(dialog, 0u);
+    x.Focus(dialog);
+    x.Type(dialog, "1234");
+    x.Key(dialog, "Return");
+    EXPECT_EQ(agent.ReadToEnd(5000), "O MTIzNA==\n");
+    EXPECT_EQ(agent.Wait(5000), 255);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Surroundings, StartedIn,
     testing::Values(Surroundings{"StoppedSessionDaemon", Bus::StoppedSessionDaemon, {}, {}, "the session bus"},

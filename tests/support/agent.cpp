@@ -91,6 +91,8 @@ Agent::Agent(const AgentOptions& options)
         for (const int signal : options.blockedSignals)
             sigaddset(&blocked, signal);
         sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        if (options.closeStderr)
+            close(2);
         if (options.uid >= 0 &&
             (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.uid)) != 0 ||
              setuid(static_cast<uid_t>(options.uid)) != 0))

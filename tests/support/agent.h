@@ -23,6 +23,7 @@ struct AgentOptions
     // Signal state a parent may leave the agent through exec.
     std::vector<int> ignoredSignals;                         // SIG_IGN
     std::vector<int> blockedSignals;                         // in the signal mask
+    bool closeStderr = false;                                // start it with descriptor 2 closed
 };
 
 class Agent
