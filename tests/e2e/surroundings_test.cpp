@@ -463,8 +463,10 @@ TEST_P(StartedIn, SigtermEndsTheAgentWithItsDialogUp)
     Agent agent(m_options);
     XSession x;
     ASSERT_NE(StartAndRequest(agent, x), 0u);
+    const auto start = Clock::now();
     agent.Signal(SIGTERM);
     EXPECT_EQ(agent.Wait(2000), 128 + SIGTERM) << agent.Stderr();
+    RecordProperty("sigterm_ms", static_cast<int>(MsSince(start)));
 }
 
 // Descriptor 2 closed by the parent: the next descriptor opened, the
