@@ -101,6 +101,13 @@ Reply Call(GDBusConnection* bus, const char* name, const char* path, const char*
     return *reply != nullptr ? Reply::Given : Judge(error);
 }
 
+// Closes one of the check's connections; nothing of it stays.
+void Leave(GDBusConnection* bus)
+{
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+}
+
 // A private connection to a message bus: it authenticates and takes the
 // daemon's first reply (to Hello, which a bus wants before anything else).
 // Not the process's shared session-bus connection, which GIO would keep
@@ -122,15 +129,8 @@ GDBusConnection* Join(const char* address, const Deadline& deadline, Reply& outc
         g_object_unref(reply);
     if (outcome == Reply::Given)
         return bus;
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
+    Leave(bus);
     return nullptr;
-}
-
-void Leave(GDBusConnection* bus)
-{
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
 }
 
 // The accessibility bus the display announces: the bus launcher puts its
