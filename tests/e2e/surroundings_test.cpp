@@ -100,11 +100,12 @@ private:
 class SessionBus
 {
 public:
-    explicit SessionBus(const Folder& folder)
+    // Listens on socket in folder.
+    SessionBus(const Folder& folder, const std::string& socket)
     {
         const std::string config = folder.Path() + "/session.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << folder.Path()
-                              << "/session</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << folder.Path() << "/"
+                              << socket << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
         int out[2];
@@ -330,6 +331,7 @@ enum class Bus
 {
     None,
     StoppedSessionDaemon,
+    StoppedSessionDaemonInRuntimeDir, // found as the user's bus socket
     SilentAccessibilitySocket,
     AccessibilityBusAuthenticatesThenSilent,
     StoppedLauncherAndAccessibilityBus,
@@ -363,9 +365,14 @@ public:
             m_ready = true;
             break;
         case Bus::StoppedSessionDaemon:
-            m_session = std::make_unique<SessionBus>(m_folder);
+            m_session = std::make_unique<SessionBus>(m_folder, "session");
             m_ready = !m_session->Address().empty() && kill(m_session->Pid(), SIGSTOP) == 0;
             options.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", m_session->Address());
+            break;
+        case Bus::StoppedSessionDaemonInRuntimeDir:
+            m_session = std::make_unique<SessionBus>(m_folder, "bus");
+            m_ready = !m_session->Address().empty() && kill(m_session->Pid(), SIGSTOP) == 0;
+            options.env.emplace_back("XDG_RUNTIME_DIR", m_folder.Path());
             break;
         case Bus::SilentAccessibilitySocket:
             m_silent = std::make_unique<SilentSocket>(m_folder.Path() + "/silent");
@@ -378,7 +385,7 @@ public:
             options.env.emplace_back("AT_SPI_BUS_ADDRESS", m_mute->Address());
             break;
         case Bus::StoppedLauncherAndAccessibilityBus:
-            m_session = std::make_unique<SessionBus>(m_folder);
+            m_session = std::make_unique<SessionBus>(m_folder, "session");
             if (m_session->Address().empty())
                 break;
             m_launcher = std::make_unique<StoppedLauncher>(*m_session, m_folder);
@@ -497,6 +504,8 @@ TEST(StartedWithStderrClosed, KeepsNumberTwoOffTheDisplaySocket)
 INSTANTIATE_TEST_SUITE_P(
     Surroundings, StartedIn,
     testing::Values(Surroundings{"StoppedSessionDaemon", Bus::StoppedSessionDaemon, {}, {}, "the session bus"},
+                    Surroundings{"StoppedSessionDaemonInRuntimeDir", Bus::StoppedSessionDaemonInRuntimeDir, {}, {},
+                                 "the session bus"},
                     Surroundings{"AccessibilitySocketNeverAnswers", Bus::SilentAccessibilitySocket, {}, {},
                                  "the accessibility bus"},
                     Surroundings{"AccessibilityBusAuthenticatesThenNeverReplies",
