@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "app/busprobe.h"
+#include "app/inherited.h"
 #include "app/myapp.h"
 
 #include <csignal>
@@ -25,6 +27,9 @@ void KeepMemoryPrivate()
 
 int main(int argc, char** argv)
 {
+    // What the parent left is undone first, before anything opens a descriptor.
+    FillClosedStandardDescriptors();
+    RestoreTerminationSignals();
     KeepMemoryPrivate();
     // A caller that has gone away must not kill the agent with a signal
     // halfway through: the reply's write fails and the agent ends as always.
@@ -34,5 +39,7 @@ int main(int argc, char** argv)
     // opens a modal box; the agent must never block on one.
     wxTheAssertHandler = nullptr;
     wxLog::SetLogLevel(wxLOG_Info);
+    // Decided before the toolkit starts, which is where the bridge loads.
+    KeepAccessibilityBridgeOffSilentBuses();
     return wxEntry(argc, argv);
 }

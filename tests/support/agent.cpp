@@ -84,6 +84,15 @@ Agent::Agent(const AgentOptions& options)
         // The caller's own choice for SIGPIPE (ignored below) is not the
         // agent's: start it with the default, as a plain caller would.
         signal(SIGPIPE, SIG_DFL);
+        for (const int ignored : options.ignoredSignals)
+            signal(ignored, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : options.blockedSignals)
+            sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        if (options.closeStderr)
+            close(2);
         if (options.uid >= 0 &&
             (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.uid)) != 0 ||
              setuid(static_cast<uid_t>(options.uid)) != 0))

@@ -20,6 +20,10 @@ struct AgentOptions
     std::vector<std::string> unsetEnv;                       // remove
     std::string program;                                     // empty: the built agent
     int uid = -1;                                            // run as this user and group id
+    // Signal state a parent may leave the agent through exec.
+    std::vector<int> ignoredSignals;                         // SIG_IGN
+    std::vector<int> blockedSignals;                         // in the signal mask
+    bool closeStderr = false;                                // start it with descriptor 2 closed
 };
 
 class Agent
