@@ -2,6 +2,7 @@
 #include "dialogs/pindialog.h"
 
 #include "toolkit/accessible.h"
+#include "toolkit/keyboard.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -86,6 +87,11 @@ P11PinDialog::P11PinDialog(const wxString& pinLabel) : PinDialog(nullptr)
     DescribePinField(m_pinText, pinLabel, Translate("The PIN needs at least 4 characters."));
     RefusePinCopy(m_pinText);
     ClearClipboardOnHide(this);
+    MarkAsPassword(m_pinText);
+    TypeKeypadDigits(m_pinText);
+    ComposeOutOfSight(m_pinText);
+    WarnOfOtherDigits(m_pinText, Translate("This keyboard types digits other than 0-9."),
+                      Translate("The number keys type symbols here: Shift types the digits."));
 }
 
 P11PinDialog::~P11PinDialog()
