@@ -4,12 +4,15 @@
 // the keyboard away it greys its content and asks for attention until it has
 // the keyboard back, with the focus where it was.
 #include "dialogs/pindialog.h"
+#include "dialogs/roledialog.h"
 #include "toolkit/present.h"
 
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/arrstr.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/window.h>
 
@@ -91,6 +94,32 @@ TEST_F(PresentTest, DialogWithoutKeyboardGreysAndAsksForAttentionUntilItHasItBac
     EXPECT_EQ(wxWindow::FindFocus(), dialog.m_pinText);
     // OK stays as the dialog left it: disabled while the field is empty.
     EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+    dialog.Hide();
+}
+// The role list's popup takes the keyboard from the dialog while it is
+// open; the dialog is still the one the user works in, and must look ready.
+TEST_F(PresentTest, OwnListOpenKeepsTheDialogReady)
+{
+    wxArrayString labels;
+    labels.Add("User PIN");
+    labels.Add("Admin PIN");
+    P11RoleDialog dialog(labels);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000)) << "the dialog never took the keyboard";
+    // Past the time the dialog gives a window manager: from then on, losing
+    // the keyboard greys it at once.
+    Pump(600);
+
+    GtkComboBox* combo = GTK_COMBO_BOX(dialog.m_pinTypeCombo->GetHandle());
+    gtk_combo_box_popup(combo);
+    ASSERT_TRUE(PumpUntil([&] { return !Active(dialog); }, 5000)) << "the list's popup did not take the keyboard";
+    Pump(50);
+    EXPECT_FALSE(Greyed(*dialog.m_pinTypeCombo)) << "greyed while its own list is open";
+    EXPECT_FALSE(gtk_window_get_urgency_hint(Gtk(dialog)));
+
+    gtk_combo_box_popdown(combo);
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000));
+    EXPECT_FALSE(Greyed(*dialog.m_pinTypeCombo));
     dialog.Hide();
 }
 } // namespace
