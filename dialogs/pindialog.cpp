@@ -3,6 +3,7 @@
 
 #include "toolkit/accessible.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/sizing.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -40,6 +41,7 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_pinText->SetMaxLength(kMaxPinLength);
     // A PIN is a code typed left to right, also in a mirrored window.
     m_pinText->SetLayoutDirection(wxLayout_LeftToRight);
+    KeepToolkitHeight(m_pinText);
     pinSizer->Add(m_pinText, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL, 5);
     outerSizer->Add(pinSizer, 1, wxEXPAND, 5);
 
@@ -50,6 +52,8 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
     buttonSizer->Add(m_okButton, 0, wxALL, 5);
     m_cancelButton = new wxButton(this, wxID_CANCEL, Translate("Cancel"), wxDefaultPosition, wxDefaultSize, 0);
     buttonSizer->Add(m_cancelButton, 0, wxALL, 5);
+    KeepToolkitHeight(m_okButton);
+    KeepToolkitHeight(m_cancelButton);
     outerSizer->Add(buttonSizer, 0, wxALIGN_RIGHT, 5);
 
     SetSizer(outerSizer);
