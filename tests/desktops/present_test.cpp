@@ -11,6 +11,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/XKBlib.h>
 #include <wx/arrstr.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
@@ -120,6 +122,41 @@ TEST_F(PresentTest, OwnListOpenKeepsTheDialogReady)
     gtk_combo_box_popdown(combo);
     ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000));
     EXPECT_FALSE(Greyed(*dialog.m_pinTypeCombo));
+    dialog.Hide();
+}
+// GTK's own Caps Lock warning at the PIN field's end still comes and goes
+// with Caps Lock, beside the warning of other digits at its start, which it
+// leaves alone. Caps Lock holds for the whole X server: this test has the
+// input lock, and puts it back whatever happens.
+TEST_F(PresentTest, CapsLockWarningStaysBesideTheDigitWarning)
+{
+    struct CapsLock
+    {
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        void Set(bool on)
+        {
+            XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+            XFlush(display);
+        }
+        ~CapsLock() { Set(false); }
+    } capsLock;
+
+    P11PinDialog dialog("User PIN");
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000)) << "the dialog never took the keyboard";
+    GtkEntry* entry = GTK_ENTRY(dialog.m_pinText->GetHandle());
+    const auto shows = [entry](GtkEntryIconPosition where) {
+        return gtk_entry_get_icon_storage_type(entry, where) != GTK_IMAGE_EMPTY;
+    };
+    gtk_entry_set_text(entry, "1\xDB\xB2");
+    ASSERT_TRUE(shows(GTK_ENTRY_ICON_PRIMARY));
+
+    capsLock.Set(true);
+    EXPECT_TRUE(PumpUntil([&] { return shows(GTK_ENTRY_ICON_SECONDARY); }, 5000)) << "no Caps Lock warning";
+    EXPECT_TRUE(shows(GTK_ENTRY_ICON_PRIMARY));
+    capsLock.Set(false);
+    EXPECT_TRUE(PumpUntil([&] { return !shows(GTK_ENTRY_ICON_SECONDARY); }, 5000));
+    EXPECT_TRUE(shows(GTK_ENTRY_ICON_PRIMARY)) << "Caps Lock going off took the digit warning along";
     dialog.Hide();
 }
 } // namespace
