@@ -2,7 +2,9 @@
 #include "dialogs/pindialog.h"
 
 #include "toolkit/accessible.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/securebuffer.h"
+#include "toolkit/sizing.h"
 #include "dialogs/translate.h"
 
 #include <wx/control.h>
@@ -43,6 +45,7 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_pinText->SetMaxLength(kMaxPinLength);
     // A PIN is a code typed left to right, also in a mirrored window.
     m_pinText->SetLayoutDirection(wxLayout_LeftToRight);
+    KeepToolkitHeight(m_pinText);
     pinSizer->Add(m_pinText, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL, 5);
     outerSizer->Add(pinSizer, 1, wxEXPAND, 5);
 
@@ -53,6 +56,8 @@ PinDialog::PinDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
     buttonSizer->Add(m_okButton, 0, wxALL, 5);
     m_cancelButton = new wxButton(this, wxID_CANCEL, Translate("Cancel"), wxDefaultPosition, wxDefaultSize, 0);
     buttonSizer->Add(m_cancelButton, 0, wxALL, 5);
+    KeepToolkitHeight(m_okButton);
+    KeepToolkitHeight(m_cancelButton);
     outerSizer->Add(buttonSizer, 0, wxALIGN_RIGHT, 5);
 
     SetSizer(outerSizer);
@@ -90,6 +95,11 @@ P11PinDialog::P11PinDialog(const wxString& pinLabel) : PinDialog(nullptr)
     DescribePinField(m_pinText, pinLabel, Translate("The PIN needs at least 4 characters."));
     RefusePinCopy(m_pinText);
     ClearClipboardOnHide(this);
+    MarkAsPassword(m_pinText);
+    TypeKeypadDigits(m_pinText);
+    ComposeOutOfSight(m_pinText);
+    WarnOfOtherDigits(m_pinText, Translate("This keyboard types digits other than 0-9."),
+                      Translate("The number keys type symbols here: Shift types the digits."));
 }
 
 P11PinDialog::~P11PinDialog()

@@ -2,6 +2,7 @@
 #include "dialogs/roledialog.h"
 
 #include "toolkit/accessible.h"
+#include "toolkit/sizing.h"
 #include "dialogs/translate.h"
 
 #include <wx/button.h>
@@ -30,6 +31,7 @@ RoleDialog::RoleDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     // Read-only: the user picks one of the offered labels and types none.
     m_pinTypeCombo = new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                     wxCB_READONLY);
+    KeepToolkitHeight(m_pinTypeCombo);
     rowSizer->Add(m_pinTypeCombo, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     // The row's items carry their own borders; the row itself has none.
@@ -40,6 +42,8 @@ RoleDialog::RoleDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     buttonSizer->Add(m_okButton, 0, wxALL, 5);
     m_cancelButton = new wxButton(this, wxID_CANCEL, Translate("Cancel"), wxDefaultPosition, wxDefaultSize, 0);
     buttonSizer->Add(m_cancelButton, 0, wxALL, 5);
+    KeepToolkitHeight(m_okButton);
+    KeepToolkitHeight(m_cancelButton);
     topSizer->Add(buttonSizer, 0, wxALIGN_RIGHT, 5);
 
     // The size is settled here, while the list is empty; labels appended

@@ -38,11 +38,12 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 
 label() { printf 'S:%s' "$1" | base64 -w0; }
 
-# shoot FILE LANG TITLE REQUEST [TEXT-TO-TYPE [KEYS]]: shows one window,
-# types into it, presses keys, and captures what the agent shows (its window
-# with openbox's frame and any open drop-down list) cut out of the black root.
+# shoot FILE LANG TITLE REQUEST [TEXT-TO-TYPE [KEYS [X Y]]]: shows one window,
+# types into it, presses keys, rests the pointer at X Y from the frame corner (for
+# a tooltip) and captures what the agent shows (its window with openbox's
+# frame and any open drop-down list or tooltip) cut out of the black root.
 shoot() {
-  local file=$1 lang=$2 title=$3 request=$4 typed=${5:-} keys=${6:-}
+  local file=$1 lang=$2 title=$3 request=$4 typed=${5:-} keys=${6:-} hover=${7:-}
   coproc AGENT { LANG=$lang LC_ALL= exec "$agent" 2>/dev/null; }
   local pid=$AGENT_PID
   exec {from_agent}<&"${AGENT[0]}" {to_agent}>&"${AGENT[1]}"
@@ -58,6 +59,8 @@ shoot() {
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win"
   [ -n "$typed" ] && xdotool type --delay 20 "$typed"
   [ -n "$keys" ] && xdotool key --delay 100 $keys
+  # GTK shows a tooltip once the pointer has rested about half a second.
+  [ -n "$hover" ] && xdotool mousemove --window "$win" $hover sleep 0.2 mousemove_relative 1 0 && sleep 1
   # Let GTK paint the window and openbox its frame.
   sleep 0.7
   import -window root png:- | convert - -trim +repage "$out/$file"
@@ -83,6 +86,9 @@ render pin-entry-fr fr_FR.UTF-8 "Veuillez saisir votre User PIN" "GETPINVALUE $(
 # scripts/setup.sh installs.
 render pin-entry-ar ar_EG.UTF-8 "الرجاء إدخال User PIN" "GETPINVALUE $(label 'User PIN')" 1234
 render pin-entry-ja ja_JP.UTF-8 "User PIN を入力してください" "GETPINVALUE $(label 'User PIN')" 1234
+# Persian digits typed: the warning icon at the field's start, its tooltip
+# shown by the pointer resting on it.
+render pin-warning C.UTF-8 "Please enter your User PIN" "GETPINVALUE $(label 'User PIN')" "۱۲۳۴" "" "20 66"
 # The list opened (Alt+Down) so that both labels show.
 render role-selection C.UTF-8 "Select PIN" "GETPINROLE $(label 'User PIN') $(label 'Signature PIN')" "" alt+Down
 render wrong-pin C.UTF-8 "PIN Incorrect" "DISPLAYPINERROR $(label 'User PIN')"

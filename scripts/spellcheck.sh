@@ -47,7 +47,8 @@ for po in "${files[@]}"; do
     failed=1
     continue
   fi
-  printf '%s\n' PIN OK ${ACCEPTED[$lang]:-} >"$work/accepted"
+  # "Shift" names the key as most keyboards print it.
+  printf '%s\n' PIN OK Shift ${ACCEPTED[$lang]:-} >"$work/accepted"
   # Every translation but the header's, without the format directives that
   # the code fills in and without the application name.
   msgexec -i "$po" 0 | awk 'BEGIN { RS = "\0" } NR > 1 { gsub(/%s|QuelsorPKCS11GUI/, ""); print }' >"$work/texts"

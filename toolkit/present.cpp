@@ -138,10 +138,25 @@ bool IsTopLevel(GObject* object)
     return GTK_IS_WINDOW(object) && gtk_window_get_window_type(GTK_WINDOW(object)) == GTK_WINDOW_TOPLEVEL;
 }
 
-// Whether the window holds the keyboard focus of its display.
+// Whether a popup of the window's own holds the keyboard: the list of a
+// combo box or a menu grabs it while open, and the window stays the one the
+// user works in. GTK adds its grab to the popup's content before the window
+// hears that it lost the keyboard.
+bool OwnPopupHasKeyboard(GtkWindow* window)
+{
+    GtkWidget* grabbing = gtk_grab_get_current();
+    if (grabbing == nullptr)
+        return false;
+    GtkWidget* popup = gtk_widget_get_toplevel(grabbing);
+    return GTK_IS_WINDOW(popup) && gtk_window_get_window_type(GTK_WINDOW(popup)) == GTK_WINDOW_POPUP &&
+           gtk_window_get_transient_for(GTK_WINDOW(popup)) == window;
+}
+
+// Whether the window, or a popup of its own, holds the keyboard focus of
+// its display.
 bool HasKeyboard(GtkWindow* window)
 {
-    return gtk_window_is_active(window);
+    return gtk_window_is_active(window) || OwnPopupHasKeyboard(window);
 }
 
 GdkWindow* NativeWindowOf(GtkWindow* window)

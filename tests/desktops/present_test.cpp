@@ -4,12 +4,17 @@
 // the keyboard away it greys its content and asks for attention until it has
 // the keyboard back, with the focus where it was.
 #include "dialogs/pindialog.h"
+#include "dialogs/roledialog.h"
 #include "toolkit/present.h"
 
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/XKBlib.h>
+#include <wx/arrstr.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/window.h>
 
@@ -89,6 +94,67 @@ TEST_F(PresentTest, DialogWithoutKeyboardGreysAndAsksForAttentionUntilItHasItBac
     EXPECT_EQ(wxWindow::FindFocus(), dialog.m_pinText);
     // OK stays as the dialog left it: disabled while the field is empty.
     EXPECT_FALSE(dialog.m_okButton->IsEnabled());
+    dialog.Hide();
+}
+// The role list's popup takes the keyboard from the dialog while it is
+// open; the dialog is still the one the user works in, and must look ready.
+TEST_F(PresentTest, OwnListOpenKeepsTheDialogReady)
+{
+    wxArrayString labels;
+    labels.Add("User PIN");
+    labels.Add("Admin PIN");
+    P11RoleDialog dialog(labels);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000)) << "the dialog never took the keyboard";
+    // Past the time the dialog gives a window manager: from then on, losing
+    // the keyboard greys it at once.
+    Pump(600);
+
+    GtkComboBox* combo = GTK_COMBO_BOX(dialog.m_pinTypeCombo->GetHandle());
+    gtk_combo_box_popup(combo);
+    ASSERT_TRUE(PumpUntil([&] { return !Active(dialog); }, 5000)) << "the list's popup did not take the keyboard";
+    Pump(50);
+    EXPECT_FALSE(Greyed(*dialog.m_pinTypeCombo)) << "greyed while its own list is open";
+    EXPECT_FALSE(gtk_window_get_urgency_hint(Gtk(dialog)));
+
+    gtk_combo_box_popdown(combo);
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000));
+    EXPECT_FALSE(Greyed(*dialog.m_pinTypeCombo));
+    dialog.Hide();
+}
+// GTK's own Caps Lock warning at the PIN field's end still comes and goes
+// with Caps Lock, beside the warning of other digits at its start, which it
+// leaves alone. Caps Lock holds for the whole X server: this test has the
+// input lock, and puts it back whatever happens.
+TEST_F(PresentTest, CapsLockWarningStaysBesideTheDigitWarning)
+{
+    struct CapsLock
+    {
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        void Set(bool on)
+        {
+            XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+            XFlush(display);
+        }
+        ~CapsLock() { Set(false); }
+    } capsLock;
+
+    P11PinDialog dialog("User PIN");
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return Active(dialog); }, 5000)) << "the dialog never took the keyboard";
+    GtkEntry* entry = GTK_ENTRY(dialog.m_pinText->GetHandle());
+    const auto shows = [entry](GtkEntryIconPosition where) {
+        return gtk_entry_get_icon_storage_type(entry, where) != GTK_IMAGE_EMPTY;
+    };
+    gtk_entry_set_text(entry, "1\xDB\xB2");
+    ASSERT_TRUE(shows(GTK_ENTRY_ICON_PRIMARY));
+
+    capsLock.Set(true);
+    EXPECT_TRUE(PumpUntil([&] { return shows(GTK_ENTRY_ICON_SECONDARY); }, 5000)) << "no Caps Lock warning";
+    EXPECT_TRUE(shows(GTK_ENTRY_ICON_PRIMARY));
+    capsLock.Set(false);
+    EXPECT_TRUE(PumpUntil([&] { return !shows(GTK_ENTRY_ICON_SECONDARY); }, 5000));
+    EXPECT_TRUE(shows(GTK_ENTRY_ICON_PRIMARY)) << "Caps Lock going off took the digit warning along";
     dialog.Hide();
 }
 } // namespace

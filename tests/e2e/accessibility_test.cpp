@@ -270,6 +270,27 @@ TEST_F(Spoken, PinEntryReadsItsLabelAndNeverThePin)
         EXPECT_FALSE(SaysAnyOf(s, kPin)) << "said while typing the PIN: " << Joined(said);
 }
 
+// The warning of digits other than 0-9 comes as the field's description
+// changes while it has the focus: Orca says it when it appears, and says no
+// character of the PIN.
+TEST_F(Spoken, PinEntrySaysTheDigitWarningWhenItAppears)
+{
+    const auto dialog = OpenAndHear(Request("GETPINVALUE", {LabelArgument("User PIN")}), kPinTitle, "password text");
+    ASSERT_NE(dialog, 0u) << m_agent->Stderr();
+    m_reader->WaitUntilQuiet();
+
+    const size_t typing = m_reader->Utterances().size();
+    const std::string persianOne = "\xDB\xB1";
+    m_x.Type(dialog, persianOne);
+    EXPECT_TRUE(m_reader->WaitFor("This keyboard types digits other than 0-9.", typing))
+        << Joined(m_reader->Since(typing));
+    m_reader->WaitUntilQuiet();
+    for (const std::string& s : m_reader->Since(typing))
+        EXPECT_EQ(s.find(persianOne), std::string::npos) << "said the digit typed: " << s;
+    m_x.Key(dialog, "Escape");
+    EXPECT_EQ(m_agent->ReadToEnd(), "E 1\n");
+}
+
 TEST_F(Spoken, RoleSelectionSaysEachNewChoice)
 {
     const auto dialog = OpenAndHear(Request("GETPINROLE", {LabelArgument("User PIN"), LabelArgument("Admin PIN"),

@@ -14,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 extern "C" {
 #include <xdo.h>
@@ -323,6 +324,43 @@ void XSession::Key(WindowId window, const std::string& sequence)
     static_cast<void>(window);
     xdo_send_keysequence_window(m_impl->xdo, CURRENTWINDOW, sequence.c_str(), kKeyDelayUs);
     XSync(m_impl->display, False);
+}
+
+void XSession::Keycode(unsigned keycode, bool down)
+{
+    XTestFakeKeyEvent(m_impl->display, keycode, down ? True : False, CurrentTime);
+    XSync(m_impl->display, False);
+    usleep(kKeyDelayUs);
+}
+
+void XSession::Keycodes(const std::vector<unsigned>& keycodes)
+{
+    for (const unsigned keycode : keycodes)
+    {
+        Keycode(keycode, true);
+        Keycode(keycode, false);
+    }
+}
+
+bool XSession::NumLockOn()
+{
+    const Atom numLock = XInternAtom(m_impl->display, "Num Lock", False);
+    int index = -1;
+    Bool on = False;
+    return XkbGetNamedIndicator(m_impl->display, numLock, &index, &on, nullptr, nullptr) && on;
+}
+
+std::string XSession::Pixels(WindowId window)
+{
+    int width = 0, height = 0;
+    Geometry(window, width, height);
+    XImage* image = XGetImage(m_impl->display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * image->height);
+    XDestroyImage(image);
+    return pixels;
 }
 
 void XSession::Close(WindowId window)

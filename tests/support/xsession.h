@@ -46,6 +46,15 @@ public:
     void Type(WindowId window, const std::string& text);
     // Presses a key sequence such as "Return", "Escape", "BackSpace", "alt+F4".
     void Key(WindowId window, const std::string& sequence);
+    // Presses (down) or releases one key by its keycode, as the keyboard
+    // does: what it types is the current layout's business.
+    void Keycode(unsigned keycode, bool down);
+    // Presses and releases each key in turn.
+    void Keycodes(const std::vector<unsigned>& keycodes);
+    // Whether the server's Num Lock is on.
+    bool NumLockOn();
+    // The window's pixels as the server has them, row by row.
+    std::string Pixels(WindowId window);
     // Asks the window to close as its close box would (WM_DELETE_WINDOW).
     void Close(WindowId window);
     // Waits until every event sent so far has been processed by the server.
