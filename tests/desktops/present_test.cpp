@@ -38,6 +38,14 @@ bool PumpUntil(const std::function<bool()>& condition, int milliseconds)
     return condition();
 }
 
+// Runs GTK's main context for a time. Only for what must NOT happen within
+// that time (no greying while the dialog's own list is open), and for
+// letting the dialog's own timers pass: there is no event to wait for.
+void Pump(int milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+
 GtkWindow* Gtk(wxWindow& window)
 {
     return GTK_WINDOW(window.GetHandle());
