@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <glib.h>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -43,4 +44,9 @@ void RestoreTerminationSignals()
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void KeepToolkitMessagesOffStandardOutput()
+{
+    g_log_writer_default_set_use_stderr(TRUE);
 }

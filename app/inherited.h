@@ -13,4 +13,10 @@ void FillClosedStandardDescriptors();
 // action; every other disposition stays as inherited.
 void RestoreTerminationSignals();
 
+// Sends GLib's and GTK's own messages to stderr at every level. GLib's
+// default writer puts debug and info messages on stdout, so a host that runs
+// with G_MESSAGES_DEBUG set would see them in the reply channel, between the
+// handshake and the reply.
+void KeepToolkitMessagesOffStandardOutput();
+
 #endif

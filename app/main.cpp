@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     // What the parent left is undone first, before anything opens a descriptor.
     FillClosedStandardDescriptors();
     RestoreTerminationSignals();
+    KeepToolkitMessagesOffStandardOutput();
     KeepMemoryPrivate();
     // A caller that has gone away must not kill the agent with a signal
     // halfway through: the reply's write fails and the agent ends as always.

@@ -501,6 +501,26 @@ TEST(StartedWithStderrClosed, KeepsNumberTwoOffTheDisplaySocket)
     EXPECT_EQ(agent.Wait(5000), 255);
 }
 
+// A host that runs with the toolkit's debug messages on passes that on to
+// the agent: none of them may reach the reply channel.
+TEST(StartedWithToolkitDebugMessagesOn, WritesTheHandshakeAndTheReplyAlone)
+{
+    AgentOptions options;
+    options.env = {{"G_MESSAGES_DEBUG", "all"}};
+    Agent agent(options);
+    XSession x;
+    ASSERT_EQ(agent.ReadLine(5000), kHandshake);
+    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
+    const auto dialog = x.WaitForWindow(kTitle, agent.Pid(), 5000);
+    ASSERT_NE(dialog, 0u);
+    x.Focus(dialog);
+    x.Type(dialog, "1234");
+    x.Key(dialog, "Return");
+    EXPECT_EQ(agent.ReadToEnd(5000), "O MTIzNA==\n");
+    EXPECT_EQ(agent.Wait(5000), 255);
+    EXPECT_NE(agent.Stderr().find("-DEBUG"), std::string::npos) << "no debug message was written at all";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Surroundings, StartedIn,
     testing::Values(Surroundings{"StoppedSessionDaemon", Bus::StoppedSessionDaemon, {}, {}, "the session bus"},
