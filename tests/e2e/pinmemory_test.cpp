@@ -10,6 +10,7 @@
 // The test runs as root: the agent is not dumpable, so only a tracer with
 // the right to trace any process may attach to it or read its memory.
 #include "tests/support/agent.h"
+#include "tests/support/encodings.h"
 #include "tests/support/mappings.h"
 #include "tests/support/protocol.h"
 #include "tests/support/read_all.h"
@@ -40,32 +41,6 @@ namespace fs = std::filesystem;
 const std::u32string kPin = U"Qz7\u00e9\u20ac4f9Xk";
 constexpr size_t kWindow = 5; // a copy is any 5 characters of the PIN
 
-std::string Utf8(const std::u32string& text)
-{
-    std::string out;
-    for (char32_t c : text)
-    {
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-            out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-        else
-            out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                    static_cast<char>(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
-
-// Little-endian code units of width bytes (the PIN is all in the BMP).
-std::string Units(const std::u32string& text, int width)
-{
-    std::string out;
-    for (char32_t c : text)
-        for (int i = 0; i < width; ++i)
-            out += static_cast<char>(static_cast<unsigned>(c) >> (8 * i) & 0xFF);
-    return out;
-}
-
 struct Needle
 {
     std::string encoding;
@@ -81,8 +56,8 @@ std::vector<Needle> Needles()
     {
         const std::u32string part = kPin.substr(from, kWindow);
         needles.push_back({"UTF-8", Utf8(part)});
-        needles.push_back({"UTF-16", Units(part, 2)});
-        needles.push_back({"UTF-32", Units(part, 4)});
+        needles.push_back({"UTF-16", Utf16(part)});
+        needles.push_back({"UTF-32", Utf32(part)});
     }
     const std::string base64 = EncodeBase64(Utf8(kPin));
     for (size_t from = 0; from + 8 <= base64.size(); ++from)

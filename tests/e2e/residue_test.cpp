@@ -8,6 +8,7 @@
 // gdb starts the agent itself, as root: a process that is not dumpable
 // cannot be attached to by an ordinary user, and that is intended.
 #include "tests/support/agent.h"
+#include "tests/support/encodings.h"
 #include "tests/support/read_all.h"
 #include "tests/support/protocol.h"
 #include "tests/support/xsession.h"
@@ -31,35 +32,8 @@ const std::string kTitle = "Please enter your User PIN";
 // bytes of a small freed block with its own pointers, so the search looks
 // at characters 16 to 26, where a non-ASCII pair makes every encoding
 // different.
-const std::wstring kPin = L"Qz7-residue-PIN-\u00e9\u20ac4f9a2c1e8b7d6053-tail-XyZ";
+const std::u32string kPin = U"Qz7-residue-PIN-\u00e9\u20ac4f9a2c1e8b7d6053-tail-XyZ";
 constexpr size_t kFrom = 16, kCount = 11;
-
-std::string Utf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t c : text)
-    {
-        const auto u = static_cast<unsigned>(c);
-        if (u < 0x80)
-            out += static_cast<char>(u);
-        else if (u < 0x800)
-            out += {static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))};
-        else
-            out += {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3F)),
-                    static_cast<char>(0x80 | (u & 0x3F))};
-    }
-    return out;
-}
-
-// Little-endian code units of width bytes each (the PIN is all in the BMP).
-std::string Units(const std::wstring& text, int width)
-{
-    std::string out;
-    for (wchar_t c : text)
-        for (int i = 0; i < width; ++i)
-            out += static_cast<char>(static_cast<unsigned>(c) >> (8 * i) & 0xFF);
-    return out;
-}
 
 struct Needle
 {
@@ -69,14 +43,14 @@ struct Needle
 
 std::vector<Needle> Needles()
 {
-    const std::wstring part = kPin.substr(kFrom, kCount);
+    const std::u32string part = kPin.substr(kFrom, kCount);
     // The Base64 text of the UTF-8 bytes; each group of 4 characters stands
     // for 3 bytes from the start, so characters 20 to 40 stand for bytes 15 to
     // 30, which every copy of a Base64 text of the PIN holds.
     const std::string base64 = EncodeBase64(Utf8(kPin));
     return {{"UTF-8", Utf8(part)},
-            {"UTF-32 (wchar_t)", Units(part, 4)},
-            {"UTF-16", Units(part, 2)},
+            {"UTF-32 (wchar_t)", Utf32(part)},
+            {"UTF-16", Utf16(part)},
             {"Base64", base64.substr(20, 20)}};
 }
 
