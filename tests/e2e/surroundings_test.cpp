@@ -409,6 +409,17 @@ private:
 const std::string kTitle = "Please enter your User PIN";
 const char kNoticeEnd[] = " does not answer; the dialog is shown without screen reader support\n";
 
+// The user types a PIN into the dialog and confirms it: the reply carries
+// exactly that PIN and the agent ends as always.
+void ConfirmPin(Agent& agent, XSession& x, XSession::WindowId dialog)
+{
+    x.Focus(dialog);
+    x.Type(dialog, "1234");
+    x.Key(dialog, "Return");
+    EXPECT_EQ(agent.ReadToEnd(5000), "O MTIzNA==\n");
+    EXPECT_EQ(agent.Wait(5000), 255);
+}
+
 class StartedIn : public testing::TestWithParam<Surroundings>
 {
 protected:
@@ -447,11 +458,7 @@ TEST_P(StartedIn, ServesTheRequestAndSaysSoOnceWhenABusIsSilent)
     XSession x;
     const auto dialog = StartAndRequest(agent, x);
     ASSERT_NE(dialog, 0u);
-    x.Focus(dialog);
-    x.Type(dialog, "1234");
-    x.Key(dialog, "Return");
-    EXPECT_EQ(agent.ReadToEnd(5000), "O MTIzNA==\n");
-    EXPECT_EQ(agent.Wait(5000), 255);
+    ConfirmPin(agent, x, dialog);
 
     const std::string& err = agent.Stderr();
     const size_t at = err.find(kNoticeEnd);
@@ -494,11 +501,7 @@ TEST(StartedWithStderrClosed, KeepsNumberTwoOffTheDisplaySocket)
     agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
     const auto dialog = x.WaitForWindow(kTitle, agent.Pid(), 5000);
     ASSERT_NE(dialog, 0u);
-    x.Focus(dialog);
-    x.Type(dialog, "1234");
-    x.Key(dialog, "Return");
-    EXPECT_EQ(agent.ReadToEnd(5000), "O MTIzNA==\n");
-    EXPECT_EQ(agent.Wait(5000), 255);
+    ConfirmPin(agent, x, dialog);
 }
 
 // A host that runs with the toolkit's debug messages on passes that on to
@@ -513,11 +516,7 @@ TEST(StartedWithToolkitDebugMessagesOn, WritesTheHandshakeAndTheReplyAlone)
     agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
     const auto dialog = x.WaitForWindow(kTitle, agent.Pid(), 5000);
     ASSERT_NE(dialog, 0u);
-    x.Focus(dialog);
-    x.Type(dialog, "1234");
-    x.Key(dialog, "Return");
-    EXPECT_EQ(agent.ReadToEnd(5000), "O MTIzNA==\n");
-    EXPECT_EQ(agent.Wait(5000), 255);
+    ConfirmPin(agent, x, dialog);
     EXPECT_NE(agent.Stderr().find("-DEBUG"), std::string::npos) << "no debug message was written at all";
 }
 
