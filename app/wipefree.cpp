@@ -9,7 +9,7 @@
 // the real work is still glibc's (__libc_free, __libc_malloc).
 //
 // Not in sanitizer builds: AddressSanitizer owns the heap there.
-#include "app/heapsanitized.h"
+#include "wire/heapsanitized.h"
 
 #ifndef QUELSOR_HEAP_IS_SANITIZED
 

@@ -8,15 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELSOR_POISONS_REGIONS
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELSOR_POISONS_REGIONS
-#endif
-#endif
+#include "wire/heapsanitized.h"
 
-#ifdef QUELSOR_POISONS_REGIONS
+#ifdef QUELSOR_HEAP_IS_SANITIZED
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -44,7 +38,7 @@ bool LockPages(void* data, std::size_t size)
 
 void Expose(unsigned char* data, std::size_t size, std::size_t used)
 {
-#ifdef QUELSOR_POISONS_REGIONS
+#ifdef QUELSOR_HEAP_IS_SANITIZED
     ASAN_POISON_MEMORY_REGION(data, size);
     ASAN_UNPOISON_MEMORY_REGION(data, used < size ? used : size);
 #else

@@ -15,14 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELSOR_TEST_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELSOR_TEST_POISONING
-#endif
-#endif
-#ifdef QUELSOR_TEST_POISONING
+#include "wire/heapsanitized.h"
+#ifdef QUELSOR_HEAP_IS_SANITIZED
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -138,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 // sanitizer build holds them out of bounds, so they are let in to be read.
 std::string BytesAfterText(const gchar* text, gsize bytes, gsize end)
 {
-#ifdef QUELSOR_TEST_POISONING
+#ifdef QUELSOR_HEAP_IS_SANITIZED
     ASAN_UNPOISON_MEMORY_REGION(const_cast<gchar*>(text), end + 1);
 #endif
     return std::string(text + bytes + 1, end - bytes);

@@ -12,14 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELSOR_TEST_POISONING
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELSOR_TEST_POISONING
-#endif
-#endif
-#ifdef QUELSOR_TEST_POISONING
+#include "wire/heapsanitized.h"
+#ifdef QUELSOR_HEAP_IS_SANITIZED
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -86,7 +80,7 @@ TEST(LockedRegion, WithoutLockableMemoryWorksAndSaysSoOnce)
     EXPECT_EQ(said, kUnlockedMemoryLine);
 }
 
-#ifdef QUELSOR_TEST_POISONING
+#ifdef QUELSOR_HEAP_IS_SANITIZED
 // The sanitizer cannot see into memory that is not its heap; the region
 // tells it which bytes its owner uses, so a step past them is caught.
 TEST(LockedRegion, BytesPastWhatTheOwnerUsesAreOutOfBounds)

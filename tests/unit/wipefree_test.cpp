@@ -4,7 +4,7 @@
 // holds zeros when glibc hands it out again. glibc gives the same small block
 // back to the next request of its size, and writes its own list pointers over
 // the first 16 bytes, so the bytes after those are looked at.
-#include "app/heapsanitized.h"
+#include "wire/heapsanitized.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#ifndef QUELSOR_APP_HEAPSANITIZED_H
-#define QUELSOR_APP_HEAPSANITIZED_H
+#ifndef QUELSOR_WIRE_HEAPSANITIZED_H
+#define QUELSOR_WIRE_HEAPSANITIZED_H
 
 // Defined where AddressSanitizer owns the heap: GCC says so with
 // __SANITIZE_ADDRESS__, clang with __has_feature(address_sanitizer).
