@@ -25,6 +25,12 @@ DESKTOP_PACKAGES=(
   openbox xfwm4 metacity mutter kwin-x11 weston
   gir1.2-gtk-3.0
 )
+# Debian 13 adds the Wayland compositors of its desktops: the rows of the
+# matrix that scripts/debian13.sh runs there (sway, labwc, KWin 6, GNOME
+# Shell; its mutter is the one above).
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = trixie ]; then
+  DESKTOP_PACKAGES+=(sway labwc kwin-wayland gnome-shell)
+fi
 # GTK's own headers, for what wx has no API for (accessible roles and names,
 # the password field's accessible copy).
 A11Y_PACKAGES=(libgtk-3-dev)
@@ -47,6 +53,8 @@ LANGUAGE_PACKAGES=(
 # Debian packaging and its checks: dh and its helpers, lintian. The build
 # dependencies themselves come from debian/control (scripts/package.sh).
 PACKAGING_PACKAGES=(debhelper lintian)
+# The Debian 13 stage of CI (scripts/debian13.sh) makes its root with this.
+STAGE_PACKAGES=(debootstrap)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -58,7 +66,8 @@ not_installed() {
   done
 }
 mapfile -t missing < <(not_installed "${PACKAGES[@]}" "${A11Y_PACKAGES[@]}" \
-                                     "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}")
+                                     "${LANGUAGE_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}" \
+                                     "${STAGE_PACKAGES[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   # Recommends stay on: a fresh machine was measured with them. The lock
