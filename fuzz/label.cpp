@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Base64Decode on any token and the label rule on what it yields: the decode
-// buffer is always zero-terminated, never longer than the text, and the
-// label is the bytes after "S:" up to the first zero, or the default.
+// buffer is always zero-terminated, never longer than the text, empty unless
+// the text is the encoder's own form, and the label is the bytes after "S:"
+// up to the first zero, or the default.
 #include "wire/base64.h"
 #include "wire/label.h"
 
@@ -42,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(decoded.size() <= textLength);
     Check(decoded.capacity() > decoded.size());
     Check(decoded.data()[decoded.size()] == 0);
+    // Only text the encoder can emit decodes to anything, and then to the
+    // bytes the encoder makes that very text of: nothing is left for the
+    // OpenSSL release to decide.
+    if (!decoded.empty())
+    {
+        char* again = Base64Encode(decoded.data(), static_cast<int>(decoded.size()));
+        Check(again != nullptr && std::strcmp(again, text) == 0);
+        std::free(again);
+    }
 
     std::string label = "untouched";
     const size_t zeroAt = std::find(decoded.begin(), decoded.end(), 0) - decoded.begin();

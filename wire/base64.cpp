@@ -41,6 +41,50 @@ char* Base64Encode(const unsigned char* data, int length, void* (*allocate)(std:
 
 namespace
 {
+// The six-bit value of a character of the standard alphabet, or -1.
+int SextetOf(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Whether text is exactly what the encoder above emits for some bytes: the
+// standard alphabet in groups of four, '=' only as the last one or two
+// characters, and the bits the padding leaves over in the last character
+// zero. No blank, no line break. OpenSSL's filter makes different bytes of
+// other text from one release to the next (3.0 and 3.5 differ on blanks,
+// missing padding and padding inside), so such text is refused before it
+// reaches the filter and decodes to nothing on every release. The channel
+// has already dropped the line's newline, and blanks split tokens, so a
+// token from the calling module never holds either.
+bool IsCanonicalBase64(const char* text, std::size_t length)
+{
+    if (length % 4 != 0)
+        return false;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < length && text[length - 1 - padding] == '=')
+        ++padding;
+    int last = 0;
+    for (std::size_t i = 0; i < length - padding; ++i)
+    {
+        last = SextetOf(text[i]);
+        if (last < 0)
+            return false;
+    }
+    // One '=' leaves the low 2 bits of the last character unused, two leave 4.
+    const int unusedBits = padding == 1 ? 0x3 : padding == 2 ? 0xf : 0;
+    return (last & unusedBits) == 0;
+}
+
 // Trims the decode buffer (n + 1 zero bytes) to what a read returned; a
 // negative count (OpenSSL's error) is taken as nothing read.
 void KeepDecodedBytes(std::vector<unsigned char>& buffer, int count)
@@ -55,6 +99,11 @@ std::vector<unsigned char> Base64Decode(const char* text)
 {
     const std::size_t length = std::strlen(text);
     std::vector<unsigned char> decoded(length + 1, 0);
+    if (!IsCanonicalBase64(text, length))
+    {
+        KeepDecodedBytes(decoded, 0);
+        return decoded;
+    }
 
     BIO* source = BIO_new_mem_buf(text, -1);
     BIO* filter = BIO_new(BIO_f_base64());

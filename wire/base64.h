@@ -12,9 +12,11 @@
 char* Base64Encode(const unsigned char* data, int length,
                    void* (*allocate)(std::size_t) = std::malloc);
 
-// The bytes of a Base64 text. Not validated: malformed text yields whatever
-// OpenSSL's filter makes of it, possibly nothing. The storage always holds a
-// zero byte after the data, so data() reads as a zero-terminated text.
+// The bytes of a Base64 text. Only text Base64Encode can emit is decoded
+// (standard alphabet, length a multiple of four, '=' only as the last one or
+// two characters, unused bits zero); any other text yields nothing, the same
+// on every OpenSSL release. The storage always holds a zero byte after the data, so data()
+// reads as a zero-terminated text.
 std::vector<unsigned char> Base64Decode(const char* text);
 
 #endif

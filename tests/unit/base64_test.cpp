@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "wire/base64.h"
 
+#include "tests/support/reference_base64.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -74,30 +76,59 @@ TEST(Base64Encode, AllocationFailureGivesNullInsteadOfWritingThroughIt)
     EXPECT_EQ(Base64Encode(pin, 4, [](std::size_t) -> void* { return nullptr; }), nullptr);
 }
 
-// The decoder is lenient: OpenSSL's filter decides what malformed text gives.
-struct Lenient
+// Text the encoder cannot have made decodes to nothing, whichever OpenSSL
+// release does the decoding. Noted beside a row: what OpenSSL's filter
+// itself made of it, where that was not nothing.
+struct Form
 {
     const char* name;
     const char* text;
     std::string bytes;
 };
 
-class Base64Lenient : public testing::TestWithParam<Lenient>
+class Base64Form : public testing::TestWithParam<Form>
 {
 };
 
-TEST_P(Base64Lenient, DecodesAsOpenSslDoes)
+TEST_P(Base64Form, DecodesTheSameOnEveryRelease)
 {
     EXPECT_EQ(Decode(GetParam().text), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Malformed, Base64Lenient,
-    testing::Values(Lenient{"NotBase64", "!!!!", ""}, Lenient{"Blank", " ", ""},
-                    Lenient{"BlankInside", "MTIz NA==", ""}, Lenient{"UnpaddedLosesLastGroup", "YWJjZA", "abc"},
-                    Lenient{"UnpaddedShort", "YWI", ""}, Lenient{"TrailingNewline", "MTIzNA==\n", "1234"},
-                    Lenient{"PaddingInMiddle", "YQ==YWJj", std::string("a\0\0abc", 6)}),
-    [](const testing::TestParamInfo<Lenient>& info) { return info.param.name; });
+    Texts, Base64Form,
+    testing::Values(Form{"NotBase64", "!!!!", ""}, Form{"Blank", " ", ""},
+                    Form{"BlankInside", "MTIz NA==", ""}, // 3.5: "1234"
+                    Form{"TabInside", "MTIz\tNA==", ""},  // 3.5: "1234"
+                    Form{"Unpadded", "YWJjZA", ""},       // 3.0: "abc"
+                    Form{"UnpaddedShort", "YWI", ""},
+                    // Both: "1234". The channel drops the line's newline, so
+                    // a token never ends in one; a carriage return is no
+                    // part of the protocol's line end.
+                    Form{"TrailingNewline", "MTIzNA==\n", ""}, Form{"TrailingCarriageReturn", "MTIzNA==\r", ""},
+                    Form{"PaddingInMiddle", "YQ==YWJj", ""}, // 3.0: "a\0\0abc"
+                    Form{"ThreePads", "Y===", ""},           // 3.0: "`"
+                    Form{"PadsOnly", "====", ""},            // 3.0: "\0"
+                    Form{"PadInsideGroup", "YQ=j", ""},      // 3.0: "a\0#"
+                    Form{"UrlAlphabet", "-_-_", ""},
+                    Form{"UnusedBitsSetTwoPads", "Zh==", ""}, // both: "f"
+                    Form{"UnusedBitsSetOnePad", "Zm9=", ""}),  // both: "fo"
+    [](const testing::TestParamInfo<Form>& info) { return info.param.name; });
+
+// Whatever the calling module's encoder makes of any bytes that fit on a
+// request line decodes back to them: the form check refuses none of it.
+TEST(Base64Decode, EncoderTextOfEveryLengthOnALineDecodes)
+{
+    std::string bytes;
+    unsigned state = 1;
+    for (std::size_t length = 0; 4 * ((length + 2) / 3) <= 1023; ++length)
+    {
+        const std::string text = EncodeBase64(bytes);
+        ASSERT_EQ(Decode(text.c_str()), bytes) << text;
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(state >> 16));
+    }
+}
 
 TEST(Base64Decode, LongTextDecodesInOneRead)
 {

@@ -41,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{"ZeroRightAfterPrefix", EncodeBase64(std::string("S:\0cd", 5)), "<default>"},
                     LabelCase{"EmptyDecode", "", "<default>"},
                     LabelCase{"NotBase64", "***", "<default>"},
+                    // A label's text with its padding dropped, or more text
+                    // after the padding, is no Base64 the encoder makes.
+                    LabelCase{"UnpaddedLabel", "UzphYg", "<default>"},
+                    LabelCase{"TextAfterPadding", EncodeBase64("S:ab") + "YWJj", "<default>"},
                     LabelCase{"PercentKeptLiterally", EncodeBase64("S:100%s"), "100%s"},
                     LabelCase{"Utf8Label", EncodeBase64("S:Code \xc3\xa9\xe2\x82\xac"), "Code \xc3\xa9\xe2\x82\xac"},
                     LabelCase{"InvalidMultibyteIsEmpty", EncodeBase64("S:\xff\xfe"), ""}),
