@@ -68,16 +68,77 @@ bool OthersMayRun(const std::filesystem::path& program)
     }
 }
 
+// The built agent where another user may run it: the build tree itself when
+// its folders let others through, otherwise a copy of the agent and its
+// Languages/ in a fresh folder under /tmp that others may enter and read but
+// not change. The folder goes with the object.
+class AgentForOthers
+{
+public:
+    AgentForOthers()
+    {
+        namespace fs = std::filesystem;
+        const fs::path built = AgentPath();
+        if (OthersMayRun(built))
+        {
+            m_program = built;
+            return;
+        }
+        char folder[] = "/tmp/quelsor-nobody-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+        {
+            m_failure = "no folder under /tmp";
+            return;
+        }
+        m_folder = folder;
+        std::error_code error;
+        fs::permissions(m_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec, error);
+        const fs::path copy = m_folder / built.filename();
+        if (!error)
+            fs::copy_file(built, copy, error);
+        const fs::path languages = built.parent_path() / "Languages";
+        if (!error && fs::exists(languages))
+            fs::copy(languages, m_folder / "Languages", fs::copy_options::recursive, error);
+        if (error)
+        {
+            m_failure = "cannot copy " + built.string() + " to " + m_folder.string() + ": " + error.message();
+            return;
+        }
+        // copy_file keeps the built file's mode (0755 from the linker).
+        m_program = copy;
+        if (!OthersMayRun(m_program))
+            m_failure = "other users cannot reach " + m_program.string();
+    }
+    ~AgentForOthers()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+    AgentForOthers(const AgentForOthers&) = delete;
+    AgentForOthers& operator=(const AgentForOthers&) = delete;
+
+    const std::string& Failure() const { return m_failure; }
+    std::string Program() const { return m_program.string(); }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_program;
+    std::string m_failure;
+};
+
 TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
 {
     // The agent runs as an ordinary user on a private display that user may
     // reach (this server has no cookie), so the owner of its /proc files
     // tells whether it is dumpable.
-    if (!OthersMayRun(AgentPath()))
-        GTEST_SKIP() << "other users cannot reach " << AgentPath() << ", so the agent cannot run as nobody here";
+    const AgentForOthers program;
+    ASSERT_TRUE(program.Failure().empty()) << program.Failure();
     XServer server;
     ASSERT_FALSE(server.Name().empty()) << "no private Xvfb";
     AgentOptions asNobody;
+    asNobody.program = program.Program();
     asNobody.uid = kNobody;
     asNobody.env = {{"DISPLAY", server.Name()}, {"HOME", "/nonexistent"}};
     asNobody.unsetEnv = {"XAUTHORITY"};
