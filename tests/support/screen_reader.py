@@ -23,7 +23,56 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 gi.require_version("Atk", "1.0")
 
-from orca import debug, speech  # noqa: E402
+# Orca's own launcher imports its debug module first and then orca.orca,
+# which loads the rest of Orca in an order that works; Orca 48 fails with a
+# circular import (orca.speech_generator) when speech comes first.
+from orca import debug  # noqa: E402
+from orca import orca  # noqa: E402
+from orca import speech  # noqa: E402
+
+
+def record_speech(speech_file):
+    """Writes each utterance to speech_file as Orca logs it."""
+    if hasattr(debug, "print_message"):
+        # Orca 48: every utterance passes through its debug log at level
+        # INFO, whatever level the log is set to, as one text or (a single
+        # character) as a list of tokens that begins with the text.
+        out = open(speech_file, "a", buffering=1, encoding="utf-8")
+
+        def record(text):
+            if isinstance(text, str) and text.startswith("SPEECH OUTPUT: "):
+                out.write(text.replace("\n", " ") + "\n")
+
+        print_message, print_tokens = debug.print_message, debug.print_tokens
+
+        def recording_message(level, text, *args, **kwargs):
+            record(text)
+            return print_message(level, text, *args, **kwargs)
+
+        def recording_tokens(level, tokens, *args, **kwargs):
+            if tokens:
+                record(tokens[0])
+            return print_tokens(level, tokens, *args, **kwargs)
+
+        debug.print_message = recording_message
+        debug.print_tokens = recording_tokens
+    else:
+        # Orca 43: its regression-test logger, through which every
+        # utterance passes.
+        handler = logging.FileHandler(speech_file, encoding="utf-8")
+        handler.setFormatter(logging.Formatter("%(message)s"))
+        logging.getLogger("speech").addHandler(handler)
+        logging.getLogger("speech").setLevel(logging.INFO)
+
+
+def settings_manager():
+    """Orca's settings manager and its prefs folder, under 43's or 48's names."""
+    if hasattr(orca, "getSettingsManager"):
+        manager = orca.getSettingsManager()
+        return manager, manager.getPrefsDir
+    from orca import settings_manager as module
+    manager = module.get_manager()
+    return manager, manager.get_prefs_dir
 
 
 def main():
@@ -31,18 +80,13 @@ def main():
     if len(sys.argv) > 3:
         debug.debugLevel = debug.LEVEL_ALL
         debug.debugFile = open(sys.argv[3], "w", buffering=1, encoding="utf-8")
-    # Orca's regression-test logger: every utterance passes through it.
-    handler = logging.FileHandler(speech_file, encoding="utf-8")
-    handler.setFormatter(logging.Formatter("%(message)s"))
-    logging.getLogger("speech").addHandler(handler)
-    logging.getLogger("speech").setLevel(logging.INFO)
+    record_speech(speech_file)
     # No speech server: nothing tries to reach or start a speech daemon.
     speech.init = lambda: None
 
-    from orca import orca
-    manager = orca.getSettingsManager()
+    manager, prefs = settings_manager()
     manager.activate(prefs_dir, {"enableSpeech": True, "enableBraille": False})
-    sys.path.insert(0, manager.getPrefsDir())
+    sys.path.insert(0, prefs())
     return orca.main()
 
 
