@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# Every tool the tests use is installed now: a test missing one fails, not skips.
+export QUELSOR_CI=1
 
 jobs=$(nproc)
 XVFB_ARGS=(-a -s "-screen 0 1280x1024x24 -noreset")

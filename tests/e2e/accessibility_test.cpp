@@ -6,6 +6,7 @@
 #include "tests/support/clipboard.h"
 #include "tests/support/protocol.h"
 #include "tests/support/screenreader.h"
+#include "tests/support/skip.h"
 #include "tests/support/xsession.h"
 
 #include <algorithm>
@@ -193,7 +194,8 @@ TEST_F(OnAccessibilityBus, PinPadPromptIsAnAlertWithANamedFocusHolder)
 
 // ---------------------------------------------------------------------------
 // What Orca says. Each test starts its own Orca on its own bus; where Orca
-// cannot start at all, the test is skipped and says why.
+// cannot start at all, the test is skipped and says why (fails where the
+// set-up promised Orca).
 class Spoken : public OnAccessibilityBus
 {
 protected:
@@ -204,7 +206,7 @@ protected:
             return;
         m_reader = std::make_unique<ScreenReader>(m_bus);
         if (!m_reader->Failure().empty())
-            GTEST_SKIP() << "Orca cannot start here, so nothing is heard: " << m_reader->Failure();
+            SKIP_WITHOUT_TOOL("Orca cannot start here, so nothing is heard: " << m_reader->Failure());
     }
 
     // Opens the window as Open does, with two differences that keep Orca's
