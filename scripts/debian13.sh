@@ -156,6 +156,10 @@ EOF
   # Downloaded packages stay in the cache (apt would delete them after
   # installing), and no service starts in the root when a package is set up.
   echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/01keep-debs"
+  # dpkg skips its fsync calls: the root is thrown away after the run, and
+  # the syncs of some thousand files are most of the set-up's time on a
+  # busy disk.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/01unsafe-io"
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
