@@ -111,7 +111,10 @@ in_root() {
       mount -t tmpfs -o mode=0755,nosuid,nodev run "$root/run"
       mkdir -m 1777 "$root/run/lock"
       mount --bind "$cache" "$root/var/cache/apt/archives"
-      exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+      # Not exec: this shell stays the first process of the PID namespace.
+      # A step whose last command became that process (xvfb-run) waited
+      # forever for the signal its X server sends when ready.
+      chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
         TERM=dumb CI="${CI:-}" DEBIAN_FRONTEND=noninteractive /bin/bash -euo pipefail -c "$command"
     ' in_root "$root" "$cache" "$*" &
   stage_pid=$!
