@@ -52,6 +52,30 @@ void UseActivationToken(GdkDisplay* display, const char* token)
 {
     gdk_wayland_display_set_startup_notification_id(display, token);
 }
+
+// The caller's token once more, for the shown window (g_strdup'ed at start
+// on Wayland, freed when handed on; null without a token or once spent).
+// GTK spends the token with the window's first frame; KWin with its focus
+// stealing prevention at Extreme refuses it then, yet honours it for a
+// window already shown.
+gchar* g_spareActivationToken = nullptr;
+
+bool IsOnWayland(GdkWindow* native)
+{
+    return native != nullptr && GDK_IS_WAYLAND_WINDOW(native);
+}
+
+// gtk_window_set_startup_id on a mapped Wayland window sends the token as an
+// xdg-activation request for that window's surface. Done once per process:
+// the compositor may honour a token one time only.
+void ActivateWithSpareToken(GtkWindow* window)
+{
+    if (g_spareActivationToken == nullptr)
+        return;
+    gtk_window_set_startup_id(window, g_spareActivationToken);
+    g_free(g_spareActivationToken);
+    g_spareActivationToken = nullptr;
+}
 #endif
 
 void SettleStartupNotification(GdkDisplay* display)
@@ -65,7 +89,11 @@ void SettleStartupNotification(GdkDisplay* display)
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
     if (GDK_IS_WAYLAND_DISPLAY(display))
+    {
         UseActivationToken(display, token);
+        if (token != nullptr)
+            g_spareActivationToken = g_strdup(token);
+    }
 #endif
     // A token is good for one activation, and it is this process's now.
     unsetenv("XDG_ACTIVATION_TOKEN");
@@ -258,6 +286,10 @@ gboolean OnSecondRequest(gpointer data)
         if (IsOnX11(native) && WindowManagerTakesActivation(native))
             RequestActivationAsUser(native, ServerTimeNow(native));
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+        if (IsOnWayland(NativeWindowOf(presence->window)))
+            ActivateWithSpareToken(presence->window);
+#endif
     }
     presence->timer = g_timeout_add(kGiveUpMs, OnGiveUp, presence);
     return G_SOURCE_REMOVE;
@@ -301,7 +333,7 @@ gboolean OnAnyMapRequest(GSignalInvocationHint*, guint, const GValue* params, gp
 
 // Once the window is mapped (the X server says so): the request for the keyboard, then the timers that ask again
 // and give up. A Wayland compositor decides on the activation token alone;
-// there is nothing more a client may ask for there.
+// all a client may do there is hand the caller's token once more.
 gboolean OnAnyMap(GSignalInvocationHint*, guint, const GValue* params, gpointer)
 {
     GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));

@@ -12,7 +12,8 @@
 // Wayland a caller's XDG_ACTIVATION_TOKEN becomes the activation token.
 // Then every top-level window the agent shows (dialogs and the message box)
 // asks for the keyboard when it is mapped, asks again as the user's own
-// action if the window manager refused, and, while it still has no
+// action if the window manager refused (on Wayland: hands the caller's
+// token to the shown window once more), and, while it still has no
 // keyboard, greys its content and asks for the user's attention instead of
 // looking ready (unless it has no control that takes keys).
 void PresentWindowsWhenShown();
