@@ -104,11 +104,8 @@ ROWS = {
 # Rows that need Debian 13's compositors; with the mutter rows (mutter 48
 # there) they make the group "debian13". The default run leaves them out.
 DEBIAN13_ONLY = [row for row in ROWS if ROWS[row][0] in ("sway", "labwc", "kwin-wayland", "gnome-shell")]
-# KWin at Extreme keeps the keyboard from the dialog until the dialog hands
-# the caller's token over once more; the row joins the group when it does.
 GROUPS = {
-    "debian13": ["mutter-wayland", "mutter-wayland-token"] +
-                [row for row in DEBIAN13_ONLY if row != "kwin-wayland-level4-token"],
+    "debian13": ["mutter-wayland", "mutter-wayland-token"] + DEBIAN13_ONLY,
 }
 WAYLAND = ("mutter-wayland", "weston-x11", "weston-headless", "sway", "labwc", "kwin-wayland", "gnome-shell")
 BINARIES = {"mutter-wayland": "mutter", "weston-x11": "weston", "weston-headless": "weston", "kwin": "kwin_x11",
