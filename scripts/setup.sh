@@ -46,6 +46,12 @@ DESKTOP_PACKAGES=(
   openbox xfwm4 metacity mutter kwin-x11 weston
   gir1.2-gtk-3.0
 )
+# Debian 13 adds the Wayland compositors of its desktops: the rows of the
+# matrix that scripts/debian13.sh runs there (sway, labwc, KWin 6, GNOME
+# Shell; its mutter is the one above).
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = trixie ]; then
+  DESKTOP_PACKAGES+=(sway labwc kwin-wayland gnome-shell)
+fi
 # The screen reader the speech tests listen to. Installed without recommends
 # (below): what they pull in through speech-dispatcher is sound servers and
 # synthesizers, and the tests only read what Orca would say.
@@ -65,6 +71,8 @@ LANGUAGE_PACKAGES=(
 # Debian packaging and its checks: dh and its helpers, lintian. The build
 # dependencies themselves come from debian/control (scripts/package.sh).
 PACKAGING_PACKAGES=(debhelper lintian)
+# The Debian 13 stage of CI (scripts/debian13.sh) makes its root with this.
+STAGE_PACKAGES=(debootstrap)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -103,7 +111,7 @@ fi
 
 # Recommends stay on: a fresh machine was measured with them.
 install_missing -- "${DEMO_PACKAGES[@]}" "${PACKAGES[@]}" "${LANGUAGE_PACKAGES[@]}" \
-                   "${PACKAGING_PACKAGES[@]}"
+                   "${PACKAGING_PACKAGES[@]}" "${STAGE_PACKAGES[@]}"
 install_missing --no-install-recommends -- "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}"
 
 # The locales the language tests run the agent in: French, two right-to-left

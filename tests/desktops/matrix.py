@@ -8,7 +8,9 @@
 # the focus. A row passes when the agent's output is exactly what the keys
 # should give and the victim received nothing.
 #
-#   matrix.py AGENT [--rows NAME,...] [--repeat N] [--jobs N] [--display-base N]
+#   matrix.py AGENT [--rows NAME|GROUP,...] [--repeat N] [--jobs N] [--display-base N]
+#
+# Without --rows it runs every row but Debian 13's; --rows debian13 runs those.
 import argparse
 import base64
 import os
@@ -82,7 +84,32 @@ ROWS = {
     "weston-seatless": ("weston-headless", "pin", {}),
     "weston-seatless-role": ("weston-headless", "role", {}),
     "weston-seatless-error": ("weston-headless", "error", {}),
+    # Debian 13's Wayland desktops, each nested in the row's Xvfb: every
+    # compositor with and without a token from the caller (the host's spent
+    # ID inherited too, as above), the role list where it is a popup of the
+    # compositor's own, and KWin refusing a first activation at Extreme.
+    "sway": ("sway", "pin", {}),
+    "sway-token": ("sway", "pin", {"token": True, "stale": True}),
+    "labwc": ("labwc", "pin", {}),
+    "labwc-token": ("labwc", "pin", {"token": True, "stale": True}),
+    "kwin-wayland": ("kwin-wayland", "pin", {}),
+    "kwin-wayland-token": ("kwin-wayland", "pin", {"token": True, "stale": True}),
+    "kwin-wayland-role": ("kwin-wayland", "role", {}),
+    "kwin-wayland-level4-token": ("kwin-wayland", "pin", {"fsp": 4, "token": True, "stale": True}),
+    "gnome-shell": ("gnome-shell", "pin", {}),
+    "gnome-shell-token": ("gnome-shell", "pin", {"token": True, "stale": True}),
+    "gnome-shell-role": ("gnome-shell", "role", {}),
 }
+
+# Rows that need Debian 13's compositors; with the mutter rows (mutter 48
+# there) they make the group "debian13". The default run leaves them out.
+DEBIAN13_ONLY = [row for row in ROWS if ROWS[row][0] in ("sway", "labwc", "kwin-wayland", "gnome-shell")]
+GROUPS = {
+    "debian13": ["mutter-wayland", "mutter-wayland-token"] + DEBIAN13_ONLY,
+}
+WAYLAND = ("mutter-wayland", "weston-x11", "weston-headless", "sway", "labwc", "kwin-wayland", "gnome-shell")
+BINARIES = {"mutter-wayland": "mutter", "weston-x11": "weston", "weston-headless": "weston", "kwin": "kwin_x11",
+            "kwin-wayland": "kwin_wayland"}
 
 
 class RowFailed(Exception):
@@ -177,22 +204,29 @@ class Session:
         # socket lives in the row's folder, removed with it: a killed daemon
         # leaves the socket file behind.
         socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus(socket)
+        self.client_env = dict(self.env)
+
+    def bus(self, socket):
+        """A bus daemon of the session kind at socket; its address."""
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
                           "--address=unix:path=" + socket], stdout=subprocess.PIPE)
         address = read_line(bus.stdout, 10).decode().strip()
         if not address:
-            raise RowFailed("no session bus")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.client_env = dict(self.env)
+            raise RowFailed("no bus at " + socket)
+        return address
 
     def xprop_root(self, name):
         run = subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True, text=True)
         return "window id" in run.stdout
 
     def start_wm(self, name, fsp):
-        if name == "kwin" and fsp is not None:
+        if name in ("kwin", "kwin-wayland") and fsp is not None:
             with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kwinrc"), "w") as rc:
                 rc.write("[Windows]\nFocusStealingPreventionLevel=%d\n" % fsp)
+                if name == "kwin-wayland":
+                    # Where the row clicks to give the victim the keyboard.
+                    rc.write("Placement=Centered\n")
         argv = X11_WMS.get(name)
         if name in X11_WMS:
             if argv:
@@ -200,6 +234,8 @@ class Session:
                 wait_for(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 30, name)
             return
         run = self.env["XDG_RUNTIME_DIR"]
+        # The socket's name, where the compositor lets the caller choose it.
+        socket = "quelsor-0"
         if name == "mutter-wayland":
             self.spawn(["mutter", "--wayland", "--nested", "--no-x11", "--sm-disable",
                         "--wayland-display", "quelsor-0"])
@@ -215,10 +251,62 @@ class Session:
         elif name == "weston-headless":
             self.spawn(["weston", "--backend=headless-backend.so", "--socket=quelsor-0", "--idle-time=0"])
             wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
+        elif name in ("sway", "labwc"):
+            # wlroots in an X window, drawn in software, with the X
+            # server's keyboard as its only input device.
+            env = dict(self.env, WLR_BACKENDS="x11", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+            config = os.path.join(self.dir, "config", name)
+            os.makedirs(config)
+            if name == "sway":
+                # A config of its own: the system's one starts a bar and
+                # binds keys the rows type.
+                with open(os.path.join(config, "config"), "w") as rc:
+                    rc.write("xwayland disable\n")
+                self.spawn(["sway", "--config", os.path.join(config, "config")], env=env)
+            else:
+                self.spawn(["labwc", "--config-dir", config], env=env)
+            socket = wait_for(lambda: wayland_socket(run), 30, name)
+        elif name == "kwin-wayland":
+            # The package's binary carries file capabilities, which a
+            # sandbox may refuse to run; a plain copy runs anywhere.
+            kwin = os.path.join(self.dir, "kwin_wayland")
+            shutil.copy(shutil.which("kwin_wayland"), kwin)
+            self.spawn([kwin, "--x11-display", self.env["DISPLAY"], "--socket", "quelsor-0", "--width", "1024",
+                        "--height", "768", "--no-lockscreen", "--no-global-shortcuts"])
+            wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 30, name)
+        elif name == "gnome-shell":
+            # GNOME Shell stops at start without a system bus; an empty
+            # one of the row's own stands in for the machine's, where no
+            # service it asks for (logind, accounts) runs.
+            system = self.bus(os.path.join(run, "system_bus"))
+            self.spawn(["gnome-shell", "--nested", "--wayland", "--no-x11", "--wayland-display", "quelsor-0"],
+                       env=dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS="1024x768", DBUS_SYSTEM_BUS_ADDRESS=system))
+            wait_for(lambda: os.path.exists(os.path.join(run, "quelsor-0")), 60, name)
+            # It starts in the overview, whose search field takes the keys:
+            # wait for that, then leave it, as the user does to get to work.
+            wait_for(lambda: self.shell_overview() == "true", 60, "GNOME Shell's overview")
+            self.shell_overview("false")
+            wait_for(lambda: self.shell_overview() == "false", 20, "GNOME Shell to leave its overview")
+        if name in ("sway", "labwc", "kwin-wayland", "gnome-shell"):
+            # The keys reach the compositor's X window through the pointer.
+            self.xdotool(["mousemove", "400", "300"])
         self.client_env = dict(self.env)
         del self.client_env["DISPLAY"]
-        self.client_env["WAYLAND_DISPLAY"] = "quelsor-0"
+        self.client_env["WAYLAND_DISPLAY"] = socket
         self.client_env["GDK_BACKEND"] = "wayland"
+
+    def shell_overview(self, value=None):
+        """GNOME Shell's OverviewActive, read or set on the session bus; None before it answers."""
+        call = ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
+                "--method"]
+        if value is None:
+            call += ["org.freedesktop.DBus.Properties.Get", "org.gnome.Shell", "OverviewActive"]
+        else:
+            call += ["org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<%s>" % value]
+        run = subprocess.run(call, env=self.env, capture_output=True, text=True, timeout=20)
+        if run.returncode != 0:
+            return None
+        return run.stdout.strip().strip("(<>,)")
 
     def xdotool(self, args):
         run = subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, text=True, timeout=20)
@@ -241,6 +329,14 @@ class Session:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def wayland_socket(folder):
+    """The name of the Wayland socket a compositor that names its own made in folder, or None."""
+    for name in sorted(os.listdir(folder)):
+        if name.startswith("wayland-") and not name.endswith(".lock"):
+            return name
+    return None
+
+
 def read_until_eof(stream, timeout):
     data = b""
     end = time.monotonic() + timeout
@@ -261,7 +357,7 @@ def run_row(name, agent, display):
     req = REQUESTS[request]
     session = Session(display)
     seatless = wm == "weston-headless"
-    wayland = wm in ("mutter-wayland", "weston-x11", "weston-headless")
+    wayland = wm in WAYLAND
     try:
         session.start_x()
         session.start_session_bus()
@@ -274,6 +370,13 @@ def run_row(name, agent, display):
             victim = session.spawn(["/usr/bin/python3", VICTIM, victim_log], env=session.client_env,
                                    stdout=subprocess.PIPE)
             victim_out = Lines(victim.stdout)
+            if wayland and options.get("fsp"):
+                # KWin at this level activates no new window by itself:
+                # the user clicks the victim, which it places in the middle.
+                def clicked_active():
+                    session.xdotool(["mousemove", "512", "384", "click", "1"])
+                    return victim_out.find("active") or time.sleep(0.5)
+                wait_for(clicked_active, 20, "the victim to hold the keyboard")
             wait_for(lambda: victim_out.find("active"), 20, "the victim to hold the keyboard")
             # Recent input in the victim: it is what focus-stealing
             # prevention weighs a new window against.
@@ -374,20 +477,22 @@ def read_line(stream, timeout):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("agent")
-    parser.add_argument("--rows", default=",".join(ROWS))
+    parser.add_argument("--rows", default=",".join(row for row in ROWS if row not in DEBIAN13_ONLY),
+                        help="rows or groups (%s), comma-separated" % ", ".join(GROUPS))
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--display-base", type=int,
                         default=int(os.environ.get("QUELSOR_DESKTOP_DISPLAY_BASE", "110")))
     args = parser.parse_args()
     agent = os.path.abspath(args.agent)
-    rows = [row for row in args.rows.split(",") if row]
+    rows = []
+    for row in args.rows.split(","):
+        rows += GROUPS.get(row, [row] if row else [])
     for row in rows:
         if row not in ROWS:
             parser.error("no row " + row)
         tool = ROWS[row][0]
-        binary = {"mutter-wayland": "mutter", "weston-x11": "weston", "weston-headless": "weston",
-                  "kwin": "kwin_x11"}.get(tool, tool)
+        binary = BINARIES.get(tool, tool)
         if tool != "none" and not shutil.which(binary):
             parser.error("%s is not installed" % binary)
 
