@@ -296,6 +296,11 @@ void KeepAccessibilityBridgeOffSilentBuses()
     if (silent.empty())
         return;
     setenv("NO_AT_BRIDGE", "1", 1);
+    // The bridge is not the session bus's only user inside the toolkit (on
+    // Debian 13 its start-up waits on a silent session bus with the bridge
+    // off): every later user is pointed at an address that fails at once.
+    if (silent == kSessionBus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     std::fprintf(stderr, "quelsorpkcs11gui: %s does not answer; the dialog is shown without screen reader support\n",
                  silent.c_str());
 }

@@ -19,6 +19,7 @@ std::string SilentAccessibilityBus(std::chrono::milliseconds budget);
 
 // Before the toolkit starts: when a bus the bridge would join is silent,
 // starts the toolkit without the bridge and says so in one line on stderr.
+// A silent session bus is also taken away from the rest of the toolkit.
 void KeepAccessibilityBridgeOffSilentBuses();
 
 #endif
