@@ -346,8 +346,8 @@ gboolean OnAnyMapRequest(GSignalInvocationHint*, guint, const GValue* params, gp
     return TRUE;
 }
 
-// Once the window is mapped (the X server says so): the request for the keyboard, then the timers that ask again
-// and give up. A Wayland compositor decides on the activation token alone;
+// Once the window is mapped (the X server says so): the request for the
+// keyboard, then the timers that ask again and give up. A Wayland compositor decides on the activation token alone;
 // all a client may do there is hand the caller's token once more.
 gboolean OnAnyMap(GSignalInvocationHint*, guint, const GValue* params, gpointer)
 {
