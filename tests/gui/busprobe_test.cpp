@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -32,6 +33,23 @@ int Entries(const char* directory)
         closedir(dir);
     }
     return count;
+}
+
+// Whether the entries of a directory under /proc come down to at most
+// limit within a few seconds. GIO's worker thread drops its references to a
+// finished call's cancellable and main contexts (an eventfd each) a moment
+// after the call returned, and nothing tells when: the count is read again
+// until it holds. A descriptor or thread that leaked never comes back.
+bool ComesBackTo(const char* directory, int limit)
+{
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Entries(directory) > limit)
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 // AT_SPI_BUS_ADDRESS for the length of one test, as it was afterwards.
@@ -160,8 +178,9 @@ TEST_P(BusCheck, GivesItsVerdictInTimeAndLeavesNothingBehind)
     EXPECT_EQ(silent, GetParam().silent);
     EXPECT_GE(took, GetParam().minMs);
     EXPECT_LE(took, GetParam().maxMs);
-    EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
-    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    EXPECT_TRUE(ComesBackTo("/proc/self/fd", descriptors))
+        << Entries("/proc/self/fd") << " descriptors, were " << descriptors;
+    EXPECT_TRUE(ComesBackTo("/proc/self/task", threads)) << Entries("/proc/self/task") << " threads, were " << threads;
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, BusCheck,
