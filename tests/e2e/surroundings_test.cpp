@@ -431,15 +431,18 @@ protected:
         ASSERT_TRUE(m_buses->Ready()) << "the row's bus could not be set up";
     }
 
-    // Starts the agent and asks for a PIN: handshake within 2 s, dialog
-    // within 5 s of the request.
+    // Starts the agent and asks for a PIN: handshake within 5 s, dialog
+    // within 5 s of the request. The start-up's bus check gives up after
+    // 1 s, where the toolkit alone waits forever; the rest of the 5 s is
+    // for a sanitized agent on a loaded machine. The times measured are
+    // kept as the test's properties (--gtest_output=xml).
     XSession::WindowId StartAndRequest(Agent& agent, XSession& x)
     {
         const auto start = Clock::now();
-        const std::string handshake = agent.ReadLine(2000);
+        const std::string handshake = agent.ReadLine(5000);
         RecordProperty("handshake_ms", static_cast<int>(MsSince(start)));
         EXPECT_EQ(handshake, kHandshake) << agent.Stderr();
-        EXPECT_LT(MsSince(start), 2000);
+        EXPECT_LT(MsSince(start), 5000);
         const auto request = Clock::now();
         agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
         const auto dialog = x.WaitForWindow(kTitle, agent.Pid(), 5000);

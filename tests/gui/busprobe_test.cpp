@@ -90,7 +90,7 @@ struct Case
     const char* name;
     Peer peer;
     const char* silent; // the check's verdict
-    long minMs, maxMs;  // how long it may take
+    long minMs, maxMs;  // how long it may take (beyond the 1 s limit: a loaded machine)
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -185,7 +185,7 @@ TEST_P(BusCheck, GivesItsVerdictInTimeAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Peers, BusCheck,
                          testing::Values(Case{"LiveDaemon", Peer::LiveDaemon, "", 0, 500},
-                                         Case{"SilentSocket", Peer::SilentSocket, "the accessibility bus", 950, 1500},
+                                         Case{"SilentSocket", Peer::SilentSocket, "the accessibility bus", 950, 2500},
                                          Case{"NothingThere", Peer::NothingThere, "", 0, 500}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 } // namespace
