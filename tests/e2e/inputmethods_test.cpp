@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <poll.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -244,9 +243,9 @@ std::vector<int> IBusContexts(const std::string& address, const Environment& env
                                env)
                                   .first;
     std::vector<int> numbers;
-    const std::regex node("InputContext_([0-9]+)");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), node); it != std::sregex_iterator(); ++it)
-        numbers.push_back(std::stoi((*it)[1]));
+    const std::string node = "InputContext_";
+    for (size_t at = xml.find(node); at != std::string::npos; at = xml.find(node, at + 1))
+        numbers.push_back(std::atoi(xml.c_str() + at + node.size()));
     return numbers;
 }
 
