@@ -234,6 +234,16 @@ private:
     std::string m_dir;
 };
 
+// Whether a D-Bus name has an owner on the bus that busOption names.
+bool HasOwner(const std::vector<std::string>& busOption, const std::string& name, const Environment& env)
+{
+    std::vector<std::string> args{"call"};
+    args.insert(args.end(), busOption.begin(), busOption.end());
+    args.insert(args.end(), {"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.NameHasOwner", name});
+    return RunCommand("/usr/bin/gdbus", args, env).first == "(true,)\n";
+}
+
 // The numbers of the input contexts ibus holds, from its object tree.
 std::vector<int> IBusContexts(const std::string& address, const Environment& env)
 {
@@ -324,24 +334,26 @@ TEST_P(InputMethods, ComposeInAPlainFieldButNotInThePinField)
                                                                     "--emoji-extension=disable",
                                                                     "--config=/usr/libexec/ibus-memconf"},
                                            env);
+        // An engine started before the config service is on ibus's bus
+        // never registers, and ibus answers the request for it only after
+        // its 15 s timeout: the engine is asked for once that service is up.
+        ASSERT_TRUE(Eventually([&] {
+            ibusAddress = RunCommand("/usr/bin/ibus", {"address"}, env).first;
+            ibusAddress.erase(ibusAddress.find_last_not_of('\n') + 1);
+            return ibusAddress.find('=') != std::string::npos &&
+                   HasOwner({"--address", ibusAddress}, "org.freedesktop.IBus.Config", env);
+        })) << "ibus did not come up";
         ASSERT_TRUE(Eventually([&] {
             RunCommand("/usr/bin/ibus", {"engine", c.engine}, env);
             return RunCommand("/usr/bin/ibus", {"engine"}, env).first == c.engine + "\n";
         })) << "ibus did not take the engine " << c.engine;
-        ibusAddress = RunCommand("/usr/bin/ibus", {"address"}, env).first;
-        ibusAddress.erase(ibusAddress.find_last_not_of('\n') + 1);
         env.emplace_back("GTK_IM_MODULE", "ibus");
     }
     else
     {
         daemon = std::make_unique<Service>(std::vector<std::string>{"/usr/bin/fcitx5"}, env);
-        ASSERT_TRUE(Eventually([&] {
-            return RunCommand("/usr/bin/gdbus",
-                       {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-                        "--method", "org.freedesktop.DBus.NameHasOwner", "org.fcitx.Fcitx5"},
-                       env)
-                       .first == "(true,)\n";
-        })) << "fcitx5 did not come up";
+        ASSERT_TRUE(Eventually([&] { return HasOwner({"--session"}, "org.fcitx.Fcitx5", env); }))
+            << "fcitx5 did not come up";
         env.emplace_back("GTK_IM_MODULE", "fcitx");
     }
     XSession x(server.Name().c_str());
