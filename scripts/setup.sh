@@ -56,6 +56,15 @@ fi
 # (below): what they pull in through speech-dispatcher is sound servers and
 # synthesizers, and the tests only read what Orca would say.
 A11Y_NO_RECOMMENDS=(orca)
+# Real input methods the PIN field is tried under: ibus with Hangul and
+# Pinyin engines and fcitx5 with Hangul, each with its GTK 3 module, and
+# gdbus to ask them what they hold. Without recommends: those are their
+# desktop panels and Qt modules, which the tests do not start.
+INPUT_METHOD_NO_RECOMMENDS=(
+  ibus ibus-gtk3 ibus-hangul ibus-libpinyin
+  fcitx5 fcitx5-frontend-gtk3 fcitx5-hangul
+  libglib2.0-bin
+)
 # Languages: locales, spelling dictionaries and fonts. Debian's hunspell
 # dictionary for every catalog that has one (scripts/spellcheck.sh), and the
 # Noto fonts that draw Arabic, Hebrew, Persian and CJK text in the pictures.
@@ -112,7 +121,8 @@ fi
 # Recommends stay on: a fresh machine was measured with them.
 install_missing -- "${DEMO_PACKAGES[@]}" "${PACKAGES[@]}" "${LANGUAGE_PACKAGES[@]}" \
                    "${PACKAGING_PACKAGES[@]}" "${STAGE_PACKAGES[@]}"
-install_missing --no-install-recommends -- "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}"
+install_missing --no-install-recommends -- "${DESKTOP_PACKAGES[@]}" "${A11Y_NO_RECOMMENDS[@]}" \
+                                            "${INPUT_METHOD_NO_RECOMMENDS[@]}"
 
 # The locales the language tests run the agent in: French, two right-to-left
 # languages and one CJK language. (German stays ungenerated on purpose: a
