@@ -54,7 +54,7 @@ if [ "$automatic" = 1 ]; then
   # event tells an outside client it has. A pause keeps all four dots in
   # the picture; the reply itself does not depend on it.
   sleep 0.3
-  import -window "$win" build/demo.png && echo "screenshot: build/demo.png"
+  maim --hidecursor --window "$win" build/demo.png && echo "screenshot: build/demo.png"
   xdotool key Return
 else
   echo "(type a PIN of at least 4 characters in the dialog on your screen and press Return)"
