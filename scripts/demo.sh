@@ -11,7 +11,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --demo
 # The agent and its catalogs alone: no test is configured or built here.
 # (scripts/test.sh turns the tests on again in the same build directory.)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=OFF >/dev/null
+# One translation unit per library: the wx headers, parsed once per unit,
+# are most of the compile time, and a fresh machine builds it once.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=OFF \
+  -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
 
 label="User PIN"
