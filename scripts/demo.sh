@@ -16,6 +16,10 @@ bash scripts/setup.sh --demo
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=OFF \
   -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
+# The unity build is the demo's alone: the next configure of this directory
+# (scripts/test.sh, scripts/pictures.sh) compiles file by file again, as the
+# tests and the package are built.
+cmake -B build -U CMAKE_UNITY_BUILD >/dev/null
 
 label="User PIN"
 request="GETPINVALUE $(printf 'S:%s' "$label" | base64 -w0)"
