@@ -11,8 +11,15 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --demo
 # The agent and its catalogs alone: no test is configured or built here.
 # (scripts/test.sh turns the tests on again in the same build directory.)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=OFF >/dev/null
+# One translation unit per library: the wx headers, parsed once per unit,
+# are most of the compile time, and a fresh machine builds it once.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELSOR_WERROR=ON -DQUELSOR_TESTS=OFF \
+  -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build -j"$(nproc)" --target quelsorpkcs11gui catalogs >/dev/null
+# The unity build is the demo's alone: the next configure of this directory
+# (scripts/test.sh, scripts/pictures.sh) compiles file by file again, as the
+# tests and the package are built.
+cmake -B build -U CMAKE_UNITY_BUILD >/dev/null
 
 label="User PIN"
 request="GETPINVALUE $(printf 'S:%s' "$label" | base64 -w0)"
@@ -54,7 +61,7 @@ if [ "$automatic" = 1 ]; then
   # event tells an outside client it has. A pause keeps all four dots in
   # the picture; the reply itself does not depend on it.
   sleep 0.3
-  import -window "$win" build/demo.png && echo "screenshot: build/demo.png"
+  maim --hidecursor --window "$win" build/demo.png && echo "screenshot: build/demo.png"
   xdotool key Return
 else
   echo "(type a PIN of at least 4 characters in the dialog on your screen and press Return)"

@@ -20,12 +20,13 @@ esac
 # installs DEMO_PACKAGES alone; a full set-up installs every list.
 # Build (the GTK headers for what wx has no API for: accessible roles and
 # names, focus and activation), and what the demo drives the agent with on
-# its own Xvfb: xdotool to type, ImageMagick's import for the screenshot.
+# its own Xvfb: xdotool to type, maim for the screenshot (ImageMagick's
+# import pulls a dozen image libraries more).
 DEMO_PACKAGES=(
   g++ cmake make pkg-config
   libwxgtk3.2-dev libssl-dev libgtk-3-dev
   gettext
-  xvfb xdotool imagemagick
+  xvfb xdotool maim
 )
 # The tests: those on a bare X server, the sanitizer and fuzzer builds, the
 # accessibility bus.
