@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/ask.h"
 #include "tests/support/protocol.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xsession.h"
@@ -50,13 +51,11 @@ TEST_P(DisplayGone, AgentEndsWithoutAReplyInsteadOfHanging)
     AgentOptions options;
     options.env = {{"DISPLAY", server.Name()}};
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    agent.Write(GetParam().request);
     {
         // Our own connection goes before the server does, or Xlib would end
         // the test process on the broken connection.
         XSession x(server.Name().c_str());
-        const auto window = x.WaitForWindow(GetParam().title, agent.Pid());
+        const auto window = AskAndWaitForWindow(agent, x, GetParam().request, GetParam().title);
         ASSERT_NE(window, 0u) << agent.Stderr();
         x.Focus(window);
         x.Type(window, GetParam().typed);
@@ -93,9 +92,7 @@ TEST_P(CallerGone, ReplyToAClosedPipeEndsTheAgentNormally)
 {
     Agent agent;
     XSession x;
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    agent.Write(GetParam().request);
-    const auto window = x.WaitForWindow(GetParam().title, agent.Pid());
+    const auto window = AskAndWaitForWindow(agent, x, GetParam().request, GetParam().title);
     ASSERT_NE(window, 0u) << agent.Stderr();
     x.Focus(window);
     x.Type(window, GetParam().typed);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/agent.h"
+#include "tests/support/ask.h"
 #include "tests/support/protocol.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xsession.h"
@@ -150,10 +151,8 @@ TEST(MemoryPrivacy, NoCoreFileAndNoSnoopingWhileAWindowIsUp)
     Agent plain(sleeper);
 
     Agent agent(asNobody);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
     XSession x(server.Name().c_str());
-    const auto box = x.WaitForWindow("Please enter your User PIN", agent.Pid());
+    const auto box = AskForUserPin(agent, x);
     ASSERT_NE(box, 0u) << agent.Stderr();
 
     EXPECT_EQ(CoreLimit(agent.Pid()), "0 0");
@@ -182,10 +181,8 @@ TEST(MemoryPrivacy, WithoutLockableMemoryThePinStillGoesThrough)
     options.env = {{"DISPLAY", server.Name()}, {"HOME", "/nonexistent"}};
     options.unsetEnv = {"XAUTHORITY"};
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
     XSession x(server.Name().c_str());
-    const auto dialog = x.WaitForWindow("Please enter your User PIN", agent.Pid());
+    const auto dialog = AskForUserPin(agent, x);
     ASSERT_NE(dialog, 0u) << agent.Stderr();
     x.Focus(dialog);
     const std::string pin = "Unlocked-\xC3\xA9\xE2\x82\xAC-7314";

@@ -10,7 +10,7 @@
 // the test X server and needs no lock.
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
-#include "tests/support/protocol.h"
+#include "tests/support/ask.h"
 #include "tests/support/reference_base64.h"
 #include "tests/support/skip.h"
 #include "tests/support/xserver.h"
@@ -396,9 +396,7 @@ TEST_P(InputMethods, ComposeInAPlainFieldButNotInThePinField)
         options.env.push_back(variable);
     options.unsetEnv = bus.UnsetEnvironment();
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
-    const auto dialog = x.WaitForWindow(kPinTitle, agent.Pid());
+    const auto dialog = AskForUserPin(agent, x);
     ASSERT_NE(dialog, 0u) << agent.Stderr();
     EXPECT_TRUE(MapsLibrary(agent.Pid(), ibus ? "im-ibus.so" : "im-fcitx5.so")) << "the agent runs without the module";
     x.Focus(dialog);

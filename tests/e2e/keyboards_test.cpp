@@ -4,7 +4,7 @@
 // layout and Num Lock hold for the whole server).
 #include "tests/support/accessibility.h"
 #include "tests/support/agent.h"
-#include "tests/support/protocol.h"
+#include "tests/support/ask.h"
 #include "tests/support/reference_base64.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xsession.h"
@@ -91,9 +91,7 @@ TEST_P(KeyboardLayouts, ReplyCarriesWhatWasTypedAndTheFieldWarnsBeforeOk)
     options.env.emplace_back("DISPLAY", server.Name());
     options.unsetEnv = bus.UnsetEnvironment();
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake);
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
-    const auto dialog = x.WaitForWindow(kPinTitle, agent.Pid());
+    const auto dialog = AskForUserPin(agent, x);
     ASSERT_NE(dialog, 0u) << agent.Stderr();
     x.Focus(dialog);
 

@@ -10,9 +10,9 @@
 // The test runs as root: the agent is not dumpable, so only a tracer with
 // the right to trace any process may attach to it or read its memory.
 #include "tests/support/agent.h"
+#include "tests/support/ask.h"
 #include "tests/support/encodings.h"
 #include "tests/support/mappings.h"
-#include "tests/support/protocol.h"
 #include "tests/support/read_all.h"
 #include "tests/support/xserver.h"
 #include "tests/support/xsession.h"
@@ -263,10 +263,8 @@ TEST(PinMemory, OnlyInLockedMemoryFromFirstKeyToReplyAndNowhereAfter)
     AgentOptions options;
     options.env = {{"DISPLAY", server.Name()}};
     Agent agent(options);
-    ASSERT_EQ(agent.ReadLine(), kHandshake) << agent.Stderr();
-    agent.Write(Request("GETPINVALUE", {LabelArgument("User PIN")}));
     XSession x(server.Name().c_str());
-    const auto dialog = x.WaitForWindow("Please enter your User PIN", agent.Pid());
+    const auto dialog = AskForUserPin(agent, x);
     ASSERT_NE(dialog, 0u) << agent.Stderr();
     x.Focus(dialog);
 
